@@ -1,0 +1,101 @@
+#include "QtVcl.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Threads.h"
+
+namespace vcl {
+
+QtTimerHost::~QtTimerHost() {
+  for (auto& [id, timer] : timers_) delete timer;
+}
+
+int QtTimerHost::Start(Millis interval, std::function<void()> fire) {
+  const int id = nextId_++;
+  auto* timer = new QTimer;
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setInterval(static_cast<int>(interval));
+  QObject::connect(timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
+  timers_[id] = timer;
+  timer->start();
+  return id;
+}
+
+void QtTimerHost::Stop(int id) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  // Stop is often called from the timer's own handler.
+  it->second->deleteLater();
+  timers_.erase(it);
+}
+
+int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
+  QMessageBox box(QApplication::activeWindow());
+  switch (kind) {
+    case TMsgDlgType::mtWarning:
+      box.setIcon(QMessageBox::Warning);
+      box.setWindowTitle("Warning");
+      break;
+    case TMsgDlgType::mtError:
+      box.setIcon(QMessageBox::Critical);
+      box.setWindowTitle("Error");
+      break;
+    case TMsgDlgType::mtInformation:
+      box.setIcon(QMessageBox::Information);
+      box.setWindowTitle("Information");
+      break;
+    case TMsgDlgType::mtConfirmation:
+      box.setIcon(QMessageBox::Question);
+      box.setWindowTitle("Confirm");
+      break;
+    case TMsgDlgType::mtCustom:
+      box.setWindowTitle(title_);
+      break;
+  }
+  box.setText(QString::fromUtf8(text.c_str()));
+  QMessageBox::StandardButtons set;
+  if (buttons & mbYes) set |= QMessageBox::Yes;
+  if (buttons & mbNo) set |= QMessageBox::No;
+  if (buttons & mbOK) set |= QMessageBox::Ok;
+  if (buttons & mbCancel) set |= QMessageBox::Cancel;
+  box.setStandardButtons(set);
+  box.exec();
+  const auto* clicked = box.clickedButton();
+  if (!clicked) return mrNone;
+  switch (box.standardButton(const_cast<QAbstractButton*>(clicked))) {
+    case QMessageBox::Yes:
+      return mrYes;
+    case QMessageBox::No:
+      return mrNo;
+    case QMessageBox::Ok:
+      return mrOk;
+    case QMessageBox::Cancel:
+      return mrCancel;
+    default:
+      return mrNone;
+  }
+}
+
+void QtDialogs::ShowException(const std::string& message) {
+  QMessageBox::critical(QApplication::activeWindow(), title_, QString::fromUtf8(message.c_str()));
+}
+
+QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTitle) {
+  SetTimerHost(&timers_);
+  SetDialogs(&dialogs_);
+  SetSyncWakeup([] {
+    QMetaObject::invokeMethod(qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+  });
+}
+
+QtPlatform::~QtPlatform() {
+  SetSyncWakeup({});
+  SetDialogs(nullptr);
+  SetTimerHost(nullptr);
+}
+
+}  // namespace vcl

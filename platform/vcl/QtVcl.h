@@ -1,0 +1,70 @@
+// The form-library services over Qt: timers on the event loop, message boxes,
+// the hand-over of synchronized calls, and how byte strings meet Qt.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Dialogs.h"
+#include "Guard.h"
+#include "Timers.h"
+
+class QTimer;
+class QWidget;
+
+namespace vcl {
+
+// Data texts (names, units, cells, file lines, frames) are bytes; Latin-1
+// maps each byte to one character and back, so every byte survives.
+inline QString Latin1(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+inline std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+// Connects a Qt signal to a handler through the handler guard; the handler
+// takes no arguments (it reads what it needs from its controls).
+template <class Sender, class Signal>
+QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context,
+                           std::function<void()> handler) {
+  return QObject::connect(sender, signal, context, [handler = std::move(handler)] { Guard(handler); });
+}
+
+class QtTimerHost : public ITimerHost {
+ public:
+  ~QtTimerHost() override;
+  int Start(Millis interval, std::function<void()> fire) override;
+  void Stop(int id) override;
+
+ private:
+  int nextId_ = 1;
+  std::map<int, QTimer*> timers_;
+};
+
+class QtDialogs : public IDialogs {
+ public:
+  explicit QtDialogs(QString applicationTitle) : title_(std::move(applicationTitle)) {}
+  int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons) override;
+  void ShowException(const std::string& message) override;
+
+ private:
+  QString title_;
+};
+
+// What the program installs at start: Qt timers, Qt message boxes, and the
+// event loop woken to serve synchronized calls. Undone on destruction.
+class QtPlatform {
+ public:
+  explicit QtPlatform(const QString& applicationTitle);
+  ~QtPlatform();
+  QtPlatform(const QtPlatform&) = delete;
+  QtPlatform& operator=(const QtPlatform&) = delete;
+
+ private:
+  QtTimerHost timers_;
+  QtDialogs dialogs_;
+};
+
+}  // namespace vcl
