@@ -34,8 +34,7 @@ int ScriptedDialogs::Next(TMsgDlgButtons buttons) {
   return next.result;
 }
 
-int ScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType kind,
-                                TMsgDlgButtons buttons) {
+int ScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
   shown_.push_back({text, kind, buttons, false});
   return Next(buttons);
 }

@@ -88,7 +88,8 @@ QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTi
   SetTimerHost(&timers_);
   SetDialogs(&dialogs_);
   SetSyncWakeup([] {
-    QMetaObject::invokeMethod(qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
   });
 }
 

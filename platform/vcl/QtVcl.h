@@ -29,7 +29,8 @@ inline std::string Bytes(const QString& text) { return text.toLatin1().toStdStri
 template <class Sender, class Signal>
 QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context,
                            std::function<void()> handler) {
-  return QObject::connect(sender, signal, context, [handler = std::move(handler)] { Guard(handler); });
+  return QObject::connect(sender, signal, context,
+                          [handler = std::move(handler)] { Guard(handler); });
 }
 
 class QtTimerHost : public ITimerHost {
