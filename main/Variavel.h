@@ -1,0 +1,78 @@
+// The download queue shared by the download of all parameters and the table
+// download, its cursor, and the rules that fill it and send from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorix {
+
+class TItemDownload {
+ public:
+  const std::string& Texto() const { return texto_; }
+  // Keeps only the first kTamanhoTexto characters.
+  void SetTexto(const std::string& texto);
+
+  // The parameter code to send; 0 or less ends the queue.
+  std::int32_t Codigo = 0;
+
+  static constexpr std::size_t kTamanhoTexto = 40;
+
+ private:
+  std::string texto_;
+};
+
+// 40 entries numbered 1 to 40, as the cursor counts them.
+class TFilaDownload {
+ public:
+  static constexpr int kEntradas = 40;
+  // `numero` is 1..40; anything else throws std::out_of_range.
+  TItemDownload& operator[](int numero);
+  const TItemDownload& operator[](int numero) const;
+
+ private:
+  std::array<TItemDownload, kEntradas> itens_;
+};
+
+// The process-wide queue and the number (1..40) of the next entry to send.
+extern TFilaDownload DownloadQueue;
+extern int DownloadCursor;
+
+// A sequence stops before this entry: at most 34 entries go out.
+inline constexpr int kCursorFimDownload = 35;
+
+// Sets the code of every entry to 0; the texts stay. Every filling begins
+// with it.
+void ZeraFilaDownLoad(TFilaDownload& fila);
+
+// One edit of the main window, as the download reads it.
+struct TEditValor {
+  int tag = 0;
+  std::string texto;
+};
+
+// The main window's download: clears the queue, then from entry 1 queues every
+// value edit (Tag 10..98), in creation order, as the decimal text of its
+// integer value with the first "." removed (0 when it is not a number), then
+// the three quantity texts (codes 37, 38, 39) as their text frames without
+// the leading 0x00. Puts the cursor back to 1; switching the sending timer on
+// is the window's part.
+void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TEditValor>& edits,
+                          const std::string& nomeGrandeza, const std::string& nomeAbreviado,
+                          const std::string& unidade);
+
+// The parameter frame of a code and a value text: 0x00, code, then the
+// value's high and low bytes when the text is an integer (low eight bits of
+// each), nothing when it is not.
+std::string QuadroParametro(std::uint8_t codigo, const std::string& texto);
+
+// One firing of the sending timer: the frame of the entry at the cursor, and
+// the cursor moved on; nothing when the entry's code is 0 or less or the
+// cursor has reached 35. An empty value text is sent as 123; a quantity text
+// (codes 37..39) goes out as its text frame.
+std::optional<std::string> ProximoQuadroDownload(const TFilaDownload& fila, int& cursor);
+
+}  // namespace quorix

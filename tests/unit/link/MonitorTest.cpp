@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Monitor.h"
+
+namespace {
+
+using quorix::Atributos;
+using quorix::DisplayPorta;
+using quorix::Linha;
+using quorix::TMonitorLinhas;
+
+// Follows the model's notifications into its own copy of the lines, as a view
+// does; a scenario that ends with the copy equal to the model shows the
+// notifications are enough to keep a view right.
+class Espelho : public quorix::IMonitorObserver {
+ public:
+  explicit Espelho(const TMonitorLinhas& monitor) {
+    for (int i = 0; i < monitor.TotalLinhas(); ++i) linhas.push_back(monitor.Linhas(i));
+  }
+
+  std::vector<Linha> linhas;
+
+  void LinhaAcrescentada() override { linhas.emplace_back(); }
+  void LinhaApagada(int indice) override { linhas.erase(linhas.begin() + indice); }
+  void TextoAcrescentado(int indice, const std::string& texto, const Atributos& a) override {
+    Linha& linha = linhas.at(static_cast<std::size_t>(indice));
+    if (!linha.empty() && linha.back().atributos == a) {
+      linha.back().texto += texto;
+    } else {
+      linha.push_back({texto, a});
+    }
+  }
+  void Limpo() override { linhas.assign(1, Linha{}); }
+};
+
+// A line as "tx:<text>" (all green, underlined), "rx:<text>" (all red), ""
+// when empty, or "mixed:<text>".
+std::string Descreve(const Linha& linha) {
+  if (linha.empty()) return "";
+  std::string texto;
+  bool tudoTx = true;
+  bool tudoRx = true;
+  for (const auto& trecho : linha) {
+    texto += trecho.texto;
+    tudoTx = tudoTx && trecho.atributos == quorix::kAtributosTx;
+    tudoRx = tudoRx && trecho.atributos == quorix::kAtributosRx;
+  }
+  return (tudoTx ? "tx:" : tudoRx ? "rx:" : "mixed:") + texto;
+}
+
+std::vector<std::string> Descreve(const TMonitorLinhas& monitor) {
+  std::vector<std::string> linhas;
+  for (int i = 0; i < monitor.TotalLinhas(); ++i) linhas.push_back(Descreve(monitor.Linhas(i)));
+  return linhas;
+}
+
+enum class Evento { kEnvia, kRecebe, kApaga };
+struct Passo {
+  Evento evento;
+  std::string dados;
+};
+
+struct Cenario {
+  const char* nome;
+  std::vector<Passo> passos;
+  std::vector<std::string> linhas;  // every physical line, the empty last one included
+};
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string texto;
+  for (const int byte : bytes) texto += static_cast<char>(byte);
+  return texto;
+}
+
+const std::string kUpload = B({0x00, 0xFF, 0x00, 0x7B});
+
+TEST(DisplayPorta, LaysOutSendsAndRepliesLineByLine) {
+  const Cenario cenarios[] = {
+      {"fresh monitor", {}, {"", ""}},
+      {"send and reply",
+       {{Evento::kEnvia, kUpload}, {Evento::kRecebe, B({0x00, 0x0A, 0x00, 0x02})}},
+       {"", "tx:0 255 0 123 (Tx)", "rx:0 10 0 2 ", ""}},
+      {"reply in two parts goes on the same line",
+       {{Evento::kEnvia, kUpload}, {Evento::kRecebe, "\x01\x02"}, {Evento::kRecebe, "\x03"}},
+       {"", "tx:0 255 0 123 (Tx)", "rx:1 2 3 ", ""}},
+      {"two exchanges",
+       {{Evento::kEnvia, "\x01"},
+        {Evento::kRecebe, "\x02"},
+        {Evento::kEnvia, "\x03"},
+        {Evento::kRecebe, "\x04"}},
+       {"", "tx:1 (Tx)", "rx:2 ", "tx:3 (Tx)", "rx:4 ", ""}},
+      {"unanswered send leaves an empty line",
+       {{Evento::kEnvia, "\x01"}, {Evento::kEnvia, "\x02"}, {Evento::kRecebe, "\x03"}},
+       {"", "tx:1 (Tx)", "", "tx:2 (Tx)", "rx:3 ", ""}},
+      {"bytes with no send",
+       {{Evento::kRecebe, "\x05"}, {Evento::kRecebe, "\xFF"}, {Evento::kEnvia, "\x06"}},
+       {"rx:5 255 ", "tx:6 (Tx)", "", ""}},
+      {"bytes after an answered exchange join its reply",
+       {{Evento::kEnvia, "\x01"}, {Evento::kRecebe, "\x02"}, {Evento::kRecebe, "\x07"}},
+       {"", "tx:1 (Tx)", "rx:2 7 ", ""}},
+      {"clearing during collection shows the reply when it ends",
+       {{Evento::kEnvia, kUpload},
+        {Evento::kApaga, ""},
+        {Evento::kRecebe, B({0x00, 0x0A, 0x00, 0x02})}},
+       {"rx:0 10 0 2 ", ""}},
+      {"an empty send is a bare marker", {{Evento::kEnvia, ""}}, {"", "tx:(Tx)", "", ""}},
+  };
+
+  for (const Cenario& cenario : cenarios) {
+    SCOPED_TRACE(cenario.nome);
+    TMonitorLinhas monitor;
+    Espelho espelho(monitor);
+    monitor.SetObserver(&espelho);
+    for (const Passo& passo : cenario.passos) {
+      switch (passo.evento) {
+        case Evento::kEnvia:
+          DisplayPorta(monitor, passo.dados, 1);
+          break;
+        case Evento::kRecebe:
+          DisplayPorta(monitor, passo.dados, 0);
+          break;
+        case Evento::kApaga:
+          monitor.ApagaRx();
+          break;
+      }
+    }
+    EXPECT_EQ(Descreve(monitor), cenario.linhas);
+    EXPECT_EQ(monitor.Count(), static_cast<int>(cenario.linhas.size()) - 1);
+    for (int i = 0; i < monitor.TotalLinhas(); ++i) {
+      EXPECT_EQ(espelho.linhas.at(static_cast<std::size_t>(i)), monitor.Linhas(i)) << "line " << i;
+    }
+    EXPECT_EQ(espelho.linhas.size(), static_cast<std::size_t>(monitor.TotalLinhas()));
+  }
+}
+
+TEST(DisplayPorta, FormatsEachByteAsDecimalAndBlank) {
+  EXPECT_EQ(quorix::FormataPalavra(0), "0 ");
+  EXPECT_EQ(quorix::FormataPalavra(9), "9 ");
+  EXPECT_EQ(quorix::FormataPalavra(100), "100 ");
+  EXPECT_EQ(quorix::FormataPalavra(255), "255 ");
+}
+
+TEST(DisplayPorta, StopsWritingAtThreeThousandCountedLines) {
+  // Below the cap a send is still written, and it takes the count past 3000,
+  // so its own reply is not; at the cap nothing is.
+  for (const int linhas : {2999, 3000}) {
+    SCOPED_TRACE(linhas);
+    TMonitorLinhas monitor;
+    while (monitor.Count() < linhas) monitor.Add("x");
+    DisplayPorta(monitor, "\x01", 1);
+    if (linhas < quorix::kMaxLinhasMonitor) {
+      EXPECT_EQ(monitor.TextoLinha(linhas), "1 (Tx)");
+      EXPECT_EQ(monitor.Count(), linhas + 2);
+    } else {
+      EXPECT_EQ(monitor.Count(), linhas);
+      EXPECT_EQ(monitor.TextoLinha(linhas - 1), "x");
+    }
+    const std::string antes = monitor.TextoPlano();
+    DisplayPorta(monitor, "\x02", 0);
+    DisplayPorta(monitor, "\x03", 1);
+    EXPECT_EQ(monitor.TextoPlano(), antes);
+  }
+}
+
+TEST(DisplayPorta, ClearingLiftsTheCapReachedByTraffic) {
+  TMonitorLinhas monitor;
+  // Each send adds two counted lines, so traffic alone passes 3000 at 3001.
+  while (monitor.Count() < quorix::kMaxLinhasMonitor) {
+    DisplayPorta(monitor, kUpload, 1);
+    DisplayPorta(monitor, "\x03", 0);
+  }
+  EXPECT_EQ(monitor.Count(), 3001);
+  const std::string cheio = monitor.TextoPlano();
+  DisplayPorta(monitor, kUpload, 1);
+  DisplayPorta(monitor, "\x03", 0);
+  EXPECT_EQ(monitor.TextoPlano(), cheio);
+
+  monitor.ApagaRx();
+  EXPECT_EQ(monitor.Count(), 1);
+  DisplayPorta(monitor, kUpload, 1);
+  DisplayPorta(monitor, "\x03", 0);
+  EXPECT_EQ(Descreve(monitor), (std::vector<std::string>{"", "tx:0 255 0 123 (Tx)", "rx:3 ", ""}));
+}
+
+TEST(TMonitorLinhas, BehavesAsTheRichTextLineList) {
+  TMonitorLinhas monitor;
+  monitor.ApagaRx();
+  EXPECT_EQ(monitor.Count(), 1);
+  EXPECT_EQ(monitor.TextoPlano(), "\n");
+
+  // Appending when the last line is empty puts the text in its place.
+  monitor.SelAttributes = quorix::kAtributosTx;
+  monitor.Add("a");
+  EXPECT_EQ(monitor.TextoPlano(), "\na\n");
+  EXPECT_EQ(monitor.Count(), 2);
+
+  // Existing text keeps its attributes; appended text takes those in force.
+  monitor.SelAttributes = quorix::kAtributosRx;
+  monitor.AcrescentaNaLinha(1, "b");
+  monitor.AcrescentaNaLinha(1, "c");
+  EXPECT_EQ(monitor.Linhas(1), (Linha{{"a", quorix::kAtributosTx}, {"bc", quorix::kAtributosRx}}));
+
+  monitor.Delete(0);
+  EXPECT_EQ(monitor.TextoPlano(), "abc\n");
+  EXPECT_THROW(monitor.Delete(1), std::out_of_range);
+  EXPECT_THROW(monitor.AcrescentaNaLinha(-1, "x"), std::out_of_range);
+  EXPECT_THROW(monitor.AcrescentaNaLinha(1, "x"), std::out_of_range);
+}
+
+}  // namespace

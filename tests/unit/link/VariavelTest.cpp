@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Variavel.h"
+
+namespace {
+
+using quorix::ProximoQuadroDownload;
+using quorix::TEditValor;
+using quorix::TFilaDownload;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string texto;
+  for (const int byte : bytes) texto += static_cast<char>(byte);
+  return texto;
+}
+
+// The main window's edits in creation order with their default texts: the
+// value edits (code 28 before 27), the echo fields (Tag + 100) and the edits
+// that belong to no row (Tag 0).
+std::vector<TEditValor> EditsPadrao() {
+  return {{0, "0"},       {10, "1"},      {11, "7"},    {12, "2"}, {13, "5"},     {14, "5"},
+          {15, "1"},      {16, "150"},    {17, "50"},   {18, "1"}, {21, "1"},     {22, "1"},
+          {23, "4"},      {24, "0"},      {25, "0"},    {26, "0"}, {28, "1.000"}, {27, "1.000"},
+          {29, "1"},      {30, "1"},      {31, "1"},    {33, "1"}, {110, "3"},    {111, "9"},
+          {128, "1.000"}, {127, "1.000"}, {0, "0.0.0"}, {99, "5"}, {9, "5"}};
+}
+
+std::vector<std::string> EnviaTudo(const TFilaDownload& fila, int& cursor) {
+  std::vector<std::string> quadros;
+  while (const std::optional<std::string> quadro = ProximoQuadroDownload(fila, cursor)) {
+    quadros.push_back(*quadro);
+  }
+  return quadros;
+}
+
+TEST(Download, SendsTheCatalogueInCreationOrderThenTheNames) {
+  TFilaDownload fila;
+  int cursor = 17;
+  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(), "Temperatura", "Temp", "C");
+  EXPECT_EQ(cursor, 1);
+
+  const std::vector<std::string> esperados = {
+      B({0, 10, 0, 1}), B({0, 11, 0, 7}), B({0, 12, 0, 2}), B({0, 13, 0, 5}), B({0, 14, 0, 5}),
+      B({0, 15, 0, 1}), B({0, 16, 0, 150}), B({0, 17, 0, 50}), B({0, 18, 0, 1}), B({0, 21, 0, 1}),
+      B({0, 22, 0, 1}), B({0, 23, 0, 4}), B({0, 24, 0, 0}), B({0, 25, 0, 0}), B({0, 26, 0, 0}),
+      B({0, 28, 0x03, 0xE8}), B({0, 27, 0x03, 0xE8}), B({0, 29, 0, 1}), B({0, 30, 0, 1}),
+      B({0, 31, 0, 1}), B({0, 33, 0, 1}),
+      // The names go out exactly as the names window's buttons send them.
+      B({0, 37}) + "Temperatura     ", B({0, 38}) + "Temp", B({0, 39, 0xDF, 'C', ' ', ' '})};
+  EXPECT_EQ(EnviaTudo(fila, cursor), esperados);
+  EXPECT_EQ(cursor, 25);
+  // The end stays the end: the timer finds nothing more on later firings.
+  EXPECT_EQ(ProximoQuadroDownload(fila, cursor), std::nullopt);
+  EXPECT_EQ(cursor, 25);
+}
+
+TEST(Download, ReadsEachEditAsAnIntegerWithoutItsFirstPoint) {
+  struct Caso {
+    const char* texto;
+    const char* fila;
+    std::string quadro;
+  };
+  const Caso casos[] = {
+      {"7.5", "75", B({0, 11, 0, 75})},
+      {"", "0", B({0, 11, 0, 0})},
+      {"abc", "0", B({0, 11, 0, 0})},
+      {"1.000", "1000", B({0, 11, 0x03, 0xE8})},
+      {"1.2.3", "0", B({0, 11, 0, 0})},
+      {"64.000", "64000", B({0, 11, 0xFA, 0x00})},
+      {" $1F", "31", B({0, 11, 0, 31})},
+      {"-5", "-5", B({0, 11, 0, 0xFB})},
+      {"70000", "70000", B({0, 11, 0x11, 0x70})},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    TFilaDownload fila;
+    int cursor = 1;
+    quorix::PreencheFilaDownload(fila, cursor, {{11, caso.texto}}, "", "", "");
+    EXPECT_EQ(fila[1].Texto(), caso.fila);
+    EXPECT_EQ(fila[1].Codigo, 11);
+    EXPECT_EQ(ProximoQuadroDownload(fila, cursor), caso.quadro);
+  }
+}
+
+TEST(Download, SendsQueuedTextsAsParameterFrames) {
+  struct Caso {
+    const char* texto;
+    std::string quadro;
+  };
+  // What the table download queues: an empty cell goes out as 123, a text
+  // that is no integer as the bare code.
+  const Caso casos[] = {
+      {"1500", B({0, 45, 0x05, 0xDC})},
+      {"", B({0, 45, 0, 123})},
+      {"abc", B({0, 45})},
+      {"1.5", B({0, 45})},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    TFilaDownload fila;
+    fila[1].SetTexto(caso.texto);
+    fila[1].Codigo = 45;
+    int cursor = 1;
+    EXPECT_EQ(EnviaTudo(fila, cursor), std::vector<std::string>{caso.quadro});
+    EXPECT_EQ(cursor, 2);
+  }
+}
+
+TEST(Download, SendsAtMostThirtyFourEntries) {
+  TFilaDownload fila;
+  for (int numero = 1; numero <= TFilaDownload::kEntradas; ++numero) {
+    fila[numero].SetTexto(std::to_string(numero));
+    fila[numero].Codigo = 39 + numero;
+  }
+  int cursor = 1;
+  const auto quadros = EnviaTudo(fila, cursor);
+  ASSERT_EQ(quadros.size(), 34u);
+  EXPECT_EQ(quadros.back(), B({0, 73, 0, 34}));
+  EXPECT_EQ(cursor, quorix::kCursorFimDownload);
+}
+
+TEST(Download, RefillingRestartsFromTheFirstEntryAndEndsTheOldQueue) {
+  // A longer table download is running when the main download is refilled.
+  TFilaDownload fila;
+  for (int numero = 1; numero <= 32; ++numero) {
+    fila[numero].SetTexto("7");
+    fila[numero].Codigo = 39 + numero;
+  }
+  int cursor = 1;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(ProximoQuadroDownload(fila, cursor));
+
+  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(), "Temperatura", "Temp", "C");
+  EXPECT_EQ(cursor, 1);
+  const auto quadros = EnviaTudo(fila, cursor);
+  ASSERT_EQ(quadros.size(), 24u);
+  EXPECT_EQ(quadros.front(), B({0, 10, 0, 1}));
+  // Entries past the new ones keep their text but lost their code.
+  EXPECT_EQ(fila[25].Codigo, 0);
+  EXPECT_EQ(fila[25].Texto(), "7");
+}
+
+TEST(DownloadQueue, ClearsCodesKeepsTextsAndCutsLongTexts) {
+  TFilaDownload fila;
+  for (int numero = 1; numero <= TFilaDownload::kEntradas; ++numero) {
+    fila[numero].SetTexto(std::string(50, static_cast<char>('A' + numero % 26)));
+    fila[numero].Codigo = numero;
+  }
+  EXPECT_EQ(fila[1].Texto(), std::string(40, 'B'));
+
+  quorix::ZeraFilaDownLoad(fila);
+  for (int numero = 1; numero <= TFilaDownload::kEntradas; ++numero) {
+    EXPECT_EQ(fila[numero].Codigo, 0) << numero;
+    EXPECT_EQ(fila[numero].Texto().size(), 40u) << numero;
+  }
+  EXPECT_THROW(fila[0], std::out_of_range);
+  EXPECT_THROW(fila[41], std::out_of_range);
+}
+
+}  // namespace
