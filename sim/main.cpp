@@ -1,0 +1,323 @@
+// quorix-sim: a simulated Quorix on a pseudo-terminal (--link) or a real
+// serial port (--device), for running and testing the tool without an
+// instrument. One line on standard error per request and reply; one line on
+// standard output once the line is ready.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+
+#include "Simulator.h"
+
+namespace {
+
+using quorix::sim::Faults;
+using quorix::sim::Outgoing;
+using quorix::sim::Simulator;
+
+const char kUsage[] =
+    "usage: quorix-sim (--link PATH | --device PATH) [options]\n"
+    "  --link PATH        open a pseudo-terminal and make PATH a symbolic link to it\n"
+    "  --device PATH      use a serial device (raw, 8N1)\n"
+    "  --baud N           line speed (default 9600)\n"
+    "  --state-file PATH  after each change write parameters, texts and table as code=value\n"
+    "  --tot1 N           start the partial totaliser at N\n"
+    "  --silent           never answer\n"
+    "  --delay MS         wait MS before answering\n"
+    "  --split MS         send each reply in two halves MS apart\n"
+    "  --bad-crc          corrupt the CRC of Modbus replies\n";
+
+struct Options {
+  std::string link;
+  std::string device;
+  int baud = 9600;
+  std::string stateFile;
+  double tot1 = 0;
+  Faults faults;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "quorix-sim: %s\n", message.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void FailErrno(const std::string& what) { Fail(what + ": " + std::strerror(errno)); }
+
+int NonNegative(const char* text, const char* option) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 100000000) {
+    Fail(std::string("bad value for ") + option + ": " + text);
+  }
+  return static_cast<int>(value);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* {
+      if (i + 1 >= argc) Fail("missing value for " + arg);
+      return argv[++i];
+    };
+    if (arg == "--link") {
+      o.link = value();
+    } else if (arg == "--device") {
+      o.device = value();
+    } else if (arg == "--baud") {
+      o.baud = NonNegative(value(), "--baud");
+    } else if (arg == "--state-file") {
+      o.stateFile = value();
+    } else if (arg == "--tot1") {
+      o.tot1 = NonNegative(value(), "--tot1");
+    } else if (arg == "--silent") {
+      o.faults.silent = true;
+    } else if (arg == "--delay") {
+      o.faults.delayMs = NonNegative(value(), "--delay");
+    } else if (arg == "--split") {
+      o.faults.splitMs = NonNegative(value(), "--split");
+    } else if (arg == "--bad-crc") {
+      o.faults.badCrc = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else {
+      std::fputs(kUsage, stderr);
+      Fail("unknown option " + arg);
+    }
+  }
+  if (o.link.empty() == o.device.empty()) {
+    std::fputs(kUsage, stderr);
+    Fail("give exactly one of --link and --device");
+  }
+  return o;
+}
+
+speed_t Speed(int baud) {
+  switch (baud) {
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      Fail("unsupported speed " + std::to_string(baud));
+  }
+}
+
+// Raw bytes, 8 data bits, no parity, one stop bit, no flow control.
+void MakeRaw(int fd, int baud) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) FailErrno("tcgetattr");
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  const speed_t speed = Speed(baud);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) FailErrno("tcsetattr");
+}
+
+struct Line {
+  int fd = -1;
+  int heldSlave = -1;
+  std::string slavePath;
+};
+
+Line OpenPseudoTerminal(const std::string& link, int baud) {
+  Line line;
+  line.fd = posix_openpt(O_RDWR | O_NOCTTY);
+  if (line.fd < 0) FailErrno("posix_openpt");
+  if (grantpt(line.fd) != 0 || unlockpt(line.fd) != 0) FailErrno("grantpt/unlockpt");
+  const char* name = ptsname(line.fd);
+  if (name == nullptr) FailErrno("ptsname");
+  line.slavePath = name;
+  // Holding the slave open keeps the master from reporting a hang-up while
+  // the tool has the port closed, and keeps the line settings between opens.
+  line.heldSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (line.heldSlave < 0) FailErrno("open " + line.slavePath);
+  MakeRaw(line.heldSlave, baud);
+
+  // A symbolic link left behind by an earlier run is replaced; anything else
+  // at that path is somebody's file and is left alone.
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    Fail("refusing to replace " + link + ": not a symbolic link");
+  }
+  const std::string temporary = link + ".tmp" + std::to_string(getpid());
+  unlink(temporary.c_str());
+  if (symlink(name, temporary.c_str()) != 0) FailErrno("symlink " + temporary);
+  if (rename(temporary.c_str(), link.c_str()) != 0) {
+    const int saved = errno;
+    unlink(temporary.c_str());
+    errno = saved;
+    FailErrno("rename to " + link);
+  }
+  return line;
+}
+
+Line OpenDevice(const std::string& device, int baud) {
+  Line line;
+  line.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (line.fd < 0) FailErrno("open " + device);
+  MakeRaw(line.fd, baud);
+  return line;
+}
+
+// Only the link this run made is removed: another run may have taken the
+// name over since.
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buffer[4096];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  if (n >= 0 && std::string(buffer, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
+}
+
+void WriteStateFile(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      std::fprintf(stderr, "quorix-sim: cannot write %s\n", temporary.c_str());
+      return;
+    }
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "quorix-sim: cannot rename %s: %s\n", temporary.c_str(),
+                 std::strerror(errno));
+  }
+}
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void InstallSignals() {
+  if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) FailErrno("pipe2");
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  InstallSignals();
+  Line line = options.link.empty() ? OpenDevice(options.device, options.baud)
+                                   : OpenPseudoTerminal(options.link, options.baud);
+  if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) FailErrno("fcntl");
+
+  Simulator sim(
+      options.faults, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
+      NowMs());
+  sim.instrument().SetPartial(options.tot1);
+  if (!options.stateFile.empty()) WriteStateFile(options.stateFile, sim.instrument().StateText());
+
+  if (options.link.empty()) {
+    std::printf("quorix-sim: ready on %s\n", options.device.c_str());
+  } else {
+    std::printf("quorix-sim: ready on %s linked as %s\n", line.slavePath.c_str(),
+                options.link.c_str());
+  }
+  std::fflush(stdout);
+
+  std::deque<Outgoing> scheduled;
+  std::string output;
+  int status = 0;
+  for (;;) {
+    const std::int64_t now = NowMs();
+    sim.Tick(now);
+    while (!scheduled.empty() && scheduled.front().dueMs <= now) {
+      output += scheduled.front().bytes;
+      scheduled.pop_front();
+    }
+    // Sleep until a byte comes, a reply falls due, or a partial frame goes
+    // stale; with none of these pending, wait for bytes alone.
+    std::int64_t wake = -1;
+    if (!scheduled.empty()) wake = scheduled.front().dueMs;
+    if (const auto deadline = sim.NextDeadline(); deadline && (wake < 0 || *deadline < wake)) {
+      wake = *deadline;
+    }
+    const int timeout = wake < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, wake - now));
+
+    pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
+                     {line.fd, static_cast<short>(POLLIN | (output.empty() ? 0 : POLLOUT)), 0}};
+    if (poll(fds, 2, timeout) < 0) {
+      if (errno == EINTR) continue;
+      FailErrno("poll");
+    }
+    if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) {
+      char buffer[4096];
+      const ssize_t n = read(line.fd, buffer, sizeof buffer);
+      if (n > 0) {
+        for (Outgoing& o : sim.Receive(std::string(buffer, static_cast<std::size_t>(n)), NowMs())) {
+          scheduled.push_back(std::move(o));
+        }
+        if (sim.TakeStateChanged() && !options.stateFile.empty()) {
+          WriteStateFile(options.stateFile, sim.instrument().StateText());
+        }
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        std::fprintf(stderr, "quorix-sim: the line was closed\n");
+        status = 1;
+        break;
+      }
+    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      std::fprintf(stderr, "quorix-sim: the line was closed\n");
+      status = 1;
+      break;
+    }
+    if ((fds[1].revents & POLLOUT) && !output.empty()) {
+      const ssize_t n = write(line.fd, output.data(), output.size());
+      if (n > 0) output.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+
+  if (!options.link.empty()) RemoveLink(options.link, line.slavePath);
+  close(line.fd);
+  if (line.heldSlave >= 0) close(line.heldSlave);
+  std::fprintf(stderr, "quorix-sim: stopped\n");
+  return status;
+}
