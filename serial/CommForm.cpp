@@ -1,0 +1,257 @@
+#include "CommForm.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QStyle>
+#include <algorithm>
+
+#include "QtVcl.h"
+
+namespace {
+
+// The radio-modem timing: the modem's receive line goes quiet, the tool
+// waits, raises RTS for the front porch, sends, and keeps RTS up for the
+// back porch.
+QPixmap TimingDiagram(int width, int height) {
+  QPixmap picture(width, height);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  QFont font = painter.font();
+  font.setPixelSize(9);
+  painter.setFont(font);
+
+  const int labelWidth = 22;
+  const int lead = 8;
+  const int left = labelWidth + lead;
+  const int span = (width - left - 4) / 4;
+  const int x[5] = {left, left + span, left + 2 * span, left + 3 * span, left + 4 * span};
+  const int top = 14;
+  const int traceHeight = (height - top - 4) / 3;
+  const char* phases[4] = {"Wait", "Front Porch", "Data", "Back Porch"};
+
+  painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+  for (int edge : x) painter.drawLine(edge, 2, edge, height - 2);
+  painter.setPen(Qt::black);
+  for (int i = 0; i < 4; ++i) {
+    painter.drawText(QRect(x[i], 0, span, top), Qt::AlignCenter | Qt::TextWordWrap, phases[i]);
+  }
+
+  auto high = [&](int row) { return top + row * traceHeight + 4; };
+  auto low = [&](int row) { return top + (row + 1) * traceHeight - 4; };
+  const char* traces[3] = {"Rx", "Tx", "Rts"};
+  for (int row = 0; row < 3; ++row) {
+    painter.drawText(QRect(0, high(row), labelWidth, low(row) - high(row)), Qt::AlignCenter,
+                     traces[row]);
+  }
+  painter.setPen(QPen(Qt::blue, 1));
+  const int right = x[4] + 2;
+  // Rx: the instrument's reply ends where Wait begins.
+  painter.drawPolyline(QPolygon({QPoint(labelWidth, high(0)), QPoint(x[0], high(0)),
+                                 QPoint(x[0], low(0)), QPoint(right, low(0))}));
+  // Tx: idle but for the data.
+  QPolygon tx({QPoint(labelWidth, low(1)), QPoint(x[2], low(1))});
+  const int bit = std::max(2, span / 8);
+  bool up = true;
+  for (int at = x[2]; at + bit <= x[3]; at += bit, up = !up) {
+    const int level = up ? high(1) : low(1);
+    tx << QPoint(at, level) << QPoint(at + bit, level);
+  }
+  tx << QPoint(x[3], low(1)) << QPoint(right, low(1));
+  painter.drawPolyline(tx);
+  // Rts: up from Front Porch to the end of Back Porch.
+  painter.drawPolyline(
+      QPolygon({QPoint(labelWidth, low(2)), QPoint(x[1], low(2)), QPoint(x[1], high(2)),
+                QPoint(x[4], high(2)), QPoint(x[4], low(2)), QPoint(right, low(2))}));
+  return picture;
+}
+
+}  // namespace
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns,
+                         QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 2, 4, 2);
+  grid->setSpacing(0);
+  const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
+  for (int i = 0; i < items.size(); ++i) {
+    auto* button = new QRadioButton(items[i], this);
+    buttons_->addButton(button, i);
+    // Items run down the first column, then down the next.
+    grid->addWidget(button, i % rows, i / rows);
+  }
+}
+
+int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (QAbstractButton* button = buttons_->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  // An exclusive group keeps one button on; clearing needs it lifted a moment.
+  buttons_->setExclusive(false);
+  for (QAbstractButton* button : buttons_->buttons()) button->setChecked(false);
+  buttons_->setExclusive(true);
+}
+
+int TRadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
+
+TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) { setInputMask("000000; "); }
+
+std::string TMaskEdit::Text() const {
+  std::string text = vcl::Bytes(displayText());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void TMaskEdit::SetText(const std::string& text) { setText(vcl::Latin1(text)); }
+
+TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
+  setObjectName("CommFrm");
+  setWindowTitle("Parâmentros de comunicação");
+  setFixedSize(382, 292);
+  setModal(true);
+
+  GroupBox1 = new QGroupBox("Parâmetros básicos", this);
+  GroupBox1->setObjectName("GroupBox1");
+  GroupBox1->setGeometry(8, 4, 366, 94);
+  ComboBox1 =
+      AddList(GroupBox1, "ComboBox1", "Porta", {"COM 1", "COM 2", "COM 3", "COM 4"}, 10, 18);
+  ComboBox2 = AddList(GroupBox1, "ComboBox2", "Baud Rate",
+                      {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+                       "38400", "56000", "57600", "115200"},
+                      10, 42);
+  ComboBox3 = AddList(GroupBox1, "ComboBox3", "Stop Bits", {"1", "1.5", "2"}, 10, 66);
+  ComboBox4 = AddList(GroupBox1, "ComboBox4", "Palavra (bits)", {"5", "6", "7", "8"}, 190, 18);
+  ComboBox5 = AddList(GroupBox1, "ComboBox5", "Paridade",
+                      {"Nula", "Impar", "Par", "Mark", "Espaço"}, 190, 42);
+
+  GroupBox2 = new QGroupBox("Controle de fluxo", this);
+  GroupBox2->setObjectName("GroupBox2");
+  GroupBox2->setGeometry(8, 100, 366, 150);
+  RadioGroup1 = new TRadioGroup("Rts input flow control",
+                                {"Disable", "Enable", "Handshake", "Toggle"}, 2, GroupBox2);
+  RadioGroup1->setObjectName("RadioGroup1");
+  RadioGroup1->setGeometry(6, 16, 176, 52);
+  RadioGroup2 =
+      new TRadioGroup("Dtr input flow control", {"Disable", "Enable", "Handshake"}, 2, GroupBox2);
+  RadioGroup2->setObjectName("RadioGroup2");
+  RadioGroup2->setGeometry(6, 70, 176, 52);
+  const char* boxNames[4] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"};
+  const char* boxCaptions[4] = {"Cts output flow control", "Dsr output flow control",
+                                "Xon/Xoff output flow control", "Xon/Xoff input flow control"};
+  QCheckBox* boxes[4];
+  for (int i = 0; i < 4; ++i) {
+    boxes[i] = new QCheckBox(boxCaptions[i], GroupBox2);
+    boxes[i]->setObjectName(boxNames[i]);
+    boxes[i]->setGeometry(188, 20 + 24 * i, 174, 20);
+  }
+  CheckBox1 = boxes[0];
+  CheckBox2 = boxes[1];
+  CheckBox3 = boxes[2];
+  CheckBox4 = boxes[3];
+
+  // Lies over exactly the radio groups and check boxes, hiding them while
+  // radio-modem mode is chosen.
+  PainelRadioModem = new QFrame(GroupBox2);
+  PainelRadioModem->setObjectName("PainelRadioModem");
+  PainelRadioModem->setGeometry(4, 14, 358, 110);
+  PainelRadioModem->setFrameShape(QFrame::Panel);
+  PainelRadioModem->setAutoFillBackground(true);
+  MaskEdit1 = AddMaskEdit("MaskEdit1", "TimeOut", 6);
+  MaskEdit4 = AddMaskEdit("MaskEdit4", "Wait", 32);
+  MaskEdit2 = AddMaskEdit("MaskEdit2", "FrontPorch", 58);
+  MaskEdit3 = AddMaskEdit("MaskEdit3", "BackPorch", 84);
+  Panel1 = new QFrame(PainelRadioModem);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setGeometry(136, 4, 218, 102);
+  Image1 = new QLabel(Panel1);
+  Image1->setObjectName("Image1");
+  Image1->setGeometry(2, 2, 214, 98);
+  Image1->setPixmap(TimingDiagram(214, 98));
+  PainelRadioModem->raise();
+
+  SpeedButton1 = AddPreset("SpeedButton1", "Hd (Rts/Cts)", 6, &TCommFrm::SpeedButton1Click);
+  SpeedButton2 = AddPreset("SpeedButton2", "Hd (Dtr/Dsr)", 78, &TCommFrm::SpeedButton2Click);
+  SpeedButton3 = AddPreset("SpeedButton3", "Sw (Xon/Xoff)", 150, &TCommFrm::SpeedButton3Click);
+  SpeedButton5 = AddPreset("SpeedButton5", "Rádio modem", 222, &TCommFrm::SpeedButton5Click);
+  SpeedButton4 = AddPreset("SpeedButton4", "Nulo", 294, &TCommFrm::SpeedButton4Click);
+
+  Button1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), "Grava", this);
+  Button1->setObjectName("Button1");
+  Button1->setGeometry(100, 258, 84, 26);
+  Button1->setDefault(true);
+  Button2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancela", this);
+  Button2->setObjectName("Button2");
+  Button2->setGeometry(198, 258, 84, 26);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QComboBox* TCommFrm::AddList(QWidget* parent, const char* name, const QString& label,
+                             const QStringList& items, int x, int y) {
+  auto* caption = new QLabel(label, parent);
+  caption->setGeometry(x, y + 2, 76, 18);
+  auto* list = new QComboBox(parent);
+  list->setObjectName(name);
+  list->addItems(items);
+  list->setGeometry(x + 78, y, 84, 20);
+  caption->setBuddy(list);
+  return list;
+}
+
+TMaskEdit* TCommFrm::AddMaskEdit(const char* name, const QString& label, int y) {
+  auto* edit = new TMaskEdit(PainelRadioModem);
+  edit->setObjectName(name);
+  edit->setGeometry(6, y, 56, 20);
+  auto* caption = new QLabel(label, PainelRadioModem);
+  caption->setGeometry(66, y + 2, 66, 18);
+  caption->setBuddy(edit);
+  return edit;
+}
+
+QToolButton* TCommFrm::AddPreset(const char* name, const QString& caption, int x,
+                                 void (TCommFrm::*handler)(QObject*)) {
+  auto* button = new QToolButton(GroupBox2);
+  button->setObjectName(name);
+  button->setText(caption);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setGeometry(x, 126, 70, 20);
+  vcl::On(button, &QToolButton::clicked, this,
+          [this, handler, button] { (this->*handler)(button); });
+  return button;
+}
+
+void TCommFrm::SpeedButton1Click(QObject*) {
+  RadioGroup1->SetItemIndex(2);
+  CheckBox1->setChecked(true);
+}
+
+void TCommFrm::SpeedButton2Click(QObject*) {
+  RadioGroup2->SetItemIndex(1);
+  CheckBox2->setChecked(true);
+}
+
+void TCommFrm::SpeedButton3Click(QObject*) {
+  CheckBox3->setChecked(true);
+  CheckBox4->setChecked(true);
+}
+
+void TCommFrm::SpeedButton4Click(QObject*) {
+  CheckBox1->setChecked(false);
+  CheckBox2->setChecked(false);
+  CheckBox3->setChecked(false);
+  CheckBox4->setChecked(false);
+  RadioGroup1->SetItemIndex(0);
+  RadioGroup2->SetItemIndex(0);
+  PainelRadioModem->hide();
+}
+
+void TCommFrm::SpeedButton5Click(QObject* Sender) {
+  SpeedButton4Click(Sender);
+  PainelRadioModem->show();
+}
