@@ -43,16 +43,19 @@ std::optional<Frame> FrameReader::Next(std::optional<std::uint8_t> station, std:
       buffer_.erase(0, size);
       return frame;
     }
-    // A request to any station is taken whole, so the bytes of a request for
-    // another station are not read as a parameter frame.
     if (first >= 1 && first <= kModbusMaxStation) {
-      if (buffer_.size() < 2) return std::nullopt;
-      if (static_cast<std::uint8_t>(buffer_[1]) == ins::kModbusReadHolding) {
-        if (buffer_.size() < kModbusRequestSize) return std::nullopt;
-        if (ModbusCrc16(buffer_, kModbusRequestSize) == 0) {
+      const bool ours = station && first == *station;
+      // A request to this station may still be arriving; wait for it. A
+      // request to another station that is here whole is skipped whole, so
+      // its bytes are not read as a parameter frame; otherwise the byte is
+      // noise, and waiting on it could swallow the frame behind it.
+      if (ours && buffer_.size() < 2) return std::nullopt;
+      if (buffer_.size() >= 2 && static_cast<std::uint8_t>(buffer_[1]) == ins::kModbusReadHolding) {
+        if (ours && buffer_.size() < kModbusRequestSize) return std::nullopt;
+        if (buffer_.size() >= kModbusRequestSize && ModbusCrc16(buffer_, kModbusRequestSize) == 0) {
           std::string request = buffer_.substr(0, kModbusRequestSize);
           buffer_.erase(0, kModbusRequestSize);
-          if (station && first == *station) return Frame{FrameKind::kModbus, request};
+          if (ours) return Frame{FrameKind::kModbus, request};
           skipped += request;
           continue;
         }
