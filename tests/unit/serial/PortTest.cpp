@@ -1,0 +1,462 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Comms.h"
+#include "Dialogs.h"
+#include "PtyLine.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A port on COM1, which Portas.Cnf points at a fresh pseudo-terminal.
+class PortTest : public ::testing::Test {
+ protected:
+  PortTest() { folder.MapPort("COM1", line.SlavePath()); }
+
+  TempFolder folder;
+  PtyLine line;
+  TComPort port;
+};
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EComPort& e) {
+    return e.what();
+  }
+  return "no EComPort";
+}
+
+}  // namespace
+
+TEST_F(PortTest, OpenAndCloseRaiseTheirEventsInOrder) {
+  std::vector<std::string> seen;
+  port.OnOpen = [&](vcl::TObject* sender) {
+    EXPECT_EQ(&port, sender);
+    seen.push_back("open");
+  };
+  port.OnClose = [&](vcl::TObject*) { seen.push_back("close"); };
+
+  port.Close();
+  EXPECT_TRUE(seen.empty()) << "Close on a port that never opened";
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+  EXPECT_TRUE(port.ThreadCreated());
+  port.Open();
+  port.Close();
+  port.Close();
+  EXPECT_EQ((std::vector<std::string>{"open", "close", "open", "close"}), seen);
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, port.Handle());
+}
+
+TEST_F(PortTest, OpenFailuresCarryTheSystemCodeAndLeaveThePortClosed) {
+  folder.MapPort("COM2", folder.Path() + "/no-such-device");
+  TComPort missing;
+  missing.Port = COM2;
+  EXPECT_EQ("Unable to open com port: 2", ErrorOf([&] { missing.Open(); }));
+  EXPECT_FALSE(missing.Connected());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, missing.Handle());
+
+  port.Open();
+  TComPort second;
+  bool opened = false;
+  second.OnOpen = [&](vcl::TObject*) { opened = true; };
+  EXPECT_EQ("Unable to open com port: 5", ErrorOf([&] { second.Open(); }));
+  EXPECT_FALSE(second.Connected());
+  EXPECT_FALSE(opened);
+}
+
+TEST_F(PortTest, SyncMethodCannotChangeWhileConnected) {
+  port.Open();
+  port.SetSyncMethod(smSynchronize);
+  EXPECT_EQ("Cannot set SyncMethod while connected", ErrorOf([&] { port.SetSyncMethod(smNone); }));
+  EXPECT_EQ(smSynchronize, port.SyncMethod());
+  port.Close();
+  port.SetSyncMethod(smNone);
+  EXPECT_EQ(smNone, port.SyncMethod());
+}
+
+TEST_F(PortTest, SettingsReachTheLineOnlyAtTheNextOpen) {
+  port.Open();
+  termios seen;
+  ASSERT_EQ(0, tcgetattr(line.Master(), &seen));
+  EXPECT_EQ(B2400, cfgetospeed(&seen));
+  port.BaudRate = br9600;
+  port.Parity->Bits = prEven;
+  ASSERT_EQ(0, tcgetattr(line.Master(), &seen));
+  EXPECT_EQ(B2400, cfgetospeed(&seen));
+  EXPECT_EQ(prNone, port.DeviceControlBlock().Parity);
+  port.Open();
+  ASSERT_EQ(0, tcgetattr(line.Master(), &seen));
+  EXPECT_EQ(B9600, cfgetospeed(&seen));
+  EXPECT_EQ(prEven, port.Parity->ActiveBits);
+  EXPECT_EQ(prEven, port.DeviceControlBlock().Parity);
+}
+
+TEST_F(PortTest, DeviceControlBlockFollowsTheSettings) {
+  static_assert(sizeof(DCB) == 28);
+  const struct {
+    const char* what;
+    std::function<void(TComPort&)> set;
+    std::function<void(const DCB&)> check;
+  } cases[] = {
+      {"defaults", [](TComPort&) {},
+       [](const DCB& d) {
+         EXPECT_EQ(28u, d.DCBlength);
+         EXPECT_EQ(2400u, d.BaudRate);
+         EXPECT_EQ(1u, d.fBinary);
+         EXPECT_EQ(0u, d.fParity + d.fOutxCtsFlow + d.fOutxDsrFlow + d.fDtrControl +
+                           d.fDsrSensitivity + d.fTXContinueOnXoff + d.fOutX + d.fInX +
+                           d.fErrorChar + d.fNull + d.fRtsControl + d.fAbortOnError);
+         EXPECT_EQ(256, d.XonLim);
+         EXPECT_EQ(256, d.XoffLim);
+         EXPECT_EQ(8, d.ByteSize);
+         EXPECT_EQ(0, d.Parity);
+         EXPECT_EQ(0, d.StopBits);
+         EXPECT_EQ(0x11, d.XonChar);
+         EXPECT_EQ(0x13, d.XoffChar);
+         EXPECT_EQ(0, d.ErrorChar);
+         EXPECT_EQ(0, d.EofChar);
+         EXPECT_EQ(0, d.EvtChar);
+       }},
+      {"handshakes",
+       [](TComPort& p) {
+         p.FlowControl->ControlRts = rtsToggle;
+         p.FlowControl->ControlDtr = dtrHandshake;
+         p.FlowControl->OutCtsFlow = true;
+         p.FlowControl->OutDsrFlow = true;
+         p.FlowControl->XonXoffOut = true;
+         p.FlowControl->XonXoffIn = true;
+       },
+       [](const DCB& d) {
+         EXPECT_EQ(3u, d.fRtsControl);
+         EXPECT_EQ(2u, d.fDtrControl);
+         EXPECT_EQ(4u, d.fOutxCtsFlow + d.fOutxDsrFlow + d.fOutX + d.fInX);
+       }},
+      {"framing",
+       [](TComPort& p) {
+         p.BaudRate = br115200;
+         p.DataBits = dbSeven;
+         p.StopBits = sbTwoStopBits;
+         p.Parity->Bits = prMark;
+         p.Parity->Check = true;
+         p.ReadBufSize = 4000;
+       },
+       [](const DCB& d) {
+         EXPECT_EQ(115200u, d.BaudRate);
+         EXPECT_EQ(7, d.ByteSize);
+         EXPECT_EQ(2, d.StopBits);
+         EXPECT_EQ(3, d.Parity);
+         EXPECT_EQ(1u, d.fParity);
+         EXPECT_EQ(1000, d.XonLim);
+         EXPECT_EQ(1000, d.XoffLim);
+       }},
+      {"replacement and event characters",
+       [](TComPort& p) {
+         p.Parity->Replace = true;
+         p.Parity->ReplaceChar = '?';
+         p.DiscardNull = true;
+         p.EventChar = 0x7E;
+       },
+       [](const DCB& d) {
+         EXPECT_EQ(1u, d.fErrorChar);
+         EXPECT_EQ('?', d.ErrorChar);
+         EXPECT_EQ(1u, d.fNull);
+         EXPECT_EQ(0x7E, d.EvtChar);
+       }},
+      {"replacement character without replacement",
+       [](TComPort& p) { p.Parity->ReplaceChar = '?'; },
+       [](const DCB& d) {
+         EXPECT_EQ(0u, d.fErrorChar);
+         EXPECT_EQ(0, d.ErrorChar);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TComPort fresh;
+    c.set(fresh);
+    fresh.Open();
+    c.check(fresh.DeviceControlBlock());
+    fresh.Close();
+  }
+}
+
+TEST_F(PortTest, OutOfRangeSettingsAreRefusedAndACorrectedOpenSucceeds) {
+  const struct {
+    const char* what;
+    std::function<void(TComPort&)> spoil;
+  } cases[] = {
+      {"input queue too large for the XON/XOFF limits",
+       [](TComPort& p) { p.ReadBufSize = 262144; }},
+      {"negative time-out", [](TComPort& p) { p.Timeouts->WriteTotalConstant = -2; }},
+      {"speed outside the list", [](TComPort& p) { p.BaudRate = static_cast<TBaudRate>(13); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TComPort fresh;
+    c.spoil(fresh);
+    EXPECT_THROW(fresh.Open(), vcl::ERangeError);
+    EXPECT_FALSE(fresh.Connected());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, fresh.Handle());
+    TComPort corrected;
+    corrected.Open();
+    EXPECT_TRUE(corrected.Connected());
+  }
+}
+
+TEST_F(PortTest, WritesAndReadsTransferTheBytes) {
+  port.Events = {};
+  port.Open();
+  EXPECT_FALSE(port.ThreadCreated());
+  EXPECT_EQ(4, port.WriteString(std::string("\x00\x10\x00\x96", 4), true));
+  EXPECT_FALSE(port.AsyncPending());
+  EXPECT_EQ(std::string("\x00\x10\x00\x96", 4), line.Read(4, 2s));
+
+  line.Write("xyz");
+  ASSERT_TRUE(ServeUntil([&] { return port.InputCount() == 3; }));
+  std::string got;
+  EXPECT_EQ(3, port.ReadString(got, 10, true));
+  EXPECT_EQ(10u, got.size());
+  EXPECT_EQ("xyz", got.substr(0, 3));
+  EXPECT_FALSE(port.AsyncPending());
+  EXPECT_EQ(-2, port.WaitForLastAsync());
+}
+
+TEST_F(PortTest, TransfersOnAClosedPortFailAtOnce) {
+  EXPECT_EQ(0, port.WriteString("abcd", true));
+  std::string got;
+  EXPECT_EQ("Operation aborted: 6", ErrorOf([&] { port.ReadString(got, 4, true); }));
+  EXPECT_EQ(4u, got.size());
+  EXPECT_FALSE(port.AsyncPending());
+}
+
+TEST_F(PortTest, PendingWritesAreWaitedForNewestFirst) {
+  port.Events = {};
+  port.Open();
+  // More than the pseudo-terminal buffers, so the writes cannot complete
+  // until the far end reads; the callers' strings go away meanwhile.
+  const std::string first(200000, 'a');
+  const std::string second(1000, 'b');
+  {
+    std::string temporary = first;
+    ASSERT_EQ(-1, port.WriteString(temporary, false));
+  }
+  EXPECT_TRUE(port.AsyncPending());
+  ASSERT_EQ(-1, port.WriteString(std::string(second), false));
+
+  std::string received;
+  std::thread reader([&] { received = line.Read(first.size() + second.size(), 20s); });
+  EXPECT_EQ(1000, port.WaitForLastAsync());
+  EXPECT_TRUE(port.AsyncPending());
+  EXPECT_EQ(200000, port.WaitForLastAsync());
+  EXPECT_FALSE(port.AsyncPending());
+  reader.join();
+  EXPECT_EQ(first + second, received);
+}
+
+TEST_F(PortTest, CloseAbortsPendingTransfers) {
+  port.Events = {};
+  // Reads that wait for all their bytes, so one stays pending.
+  port.Timeouts->ReadInterval = 0;
+  port.Open();
+  ASSERT_EQ(-1, port.WriteString(std::string(200000, 'a'), false));
+  {
+    // An aborted read must not fill a string its caller has given up.
+    std::string abandoned;
+    ASSERT_EQ(-1, port.ReadString(abandoned, 10, false));
+  }
+  port.Close();
+  EXPECT_FALSE(port.AsyncPending());
+  EXPECT_FALSE(port.Connected());
+  line.Write("late bytes");
+  EXPECT_EQ(-2, port.WaitForLastAsync());
+}
+
+namespace {
+
+// What the handlers saw, from whichever thread ran them.
+struct Deliveries {
+  std::mutex mutex;
+  std::string bytes;
+  std::vector<std::thread::id> threads;
+  int calls = 0;
+
+  void Add(const std::string& got) {
+    std::lock_guard lock(mutex);
+    bytes += got;
+    threads.push_back(std::this_thread::get_id());
+    ++calls;
+  }
+  std::size_t Size() {
+    std::lock_guard lock(mutex);
+    return bytes.size();
+  }
+  int Calls() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+};
+
+class DeliveryTest : public PortTest, public ::testing::WithParamInterface<TSyncMethod> {};
+
+}  // namespace
+
+TEST_P(DeliveryTest, ReceivedBytesReachTheHandlerAndAFailingHandlerIsReported) {
+  vcl::ScopedScriptedDialogs boxes;
+  Deliveries seen;
+  std::atomic<bool> failNext{true};
+  port.SetSyncMethod(GetParam());
+  port.OnRxChar = [&](vcl::TObject* sender, std::int32_t inQue) {
+    EXPECT_EQ(&port, sender);
+    if (inQue <= 0) return;
+    std::string got;
+    const std::int32_t n = port.ReadString(got, inQue, true);
+    seen.Add(got.substr(0, static_cast<std::size_t>(n)));
+    if (failNext.exchange(false)) throw EComIO("Operation failed: 31");
+  };
+  port.Open();
+
+  line.Write("abc");
+  ASSERT_TRUE(ServeUntil([&] { return boxes.shown().size() == 1 && seen.Size() == 3; }));
+  EXPECT_TRUE(boxes.shown()[0].isException);
+  EXPECT_EQ("Operation failed: 31", boxes.shown()[0].text);
+
+  line.Write("defg");
+  ASSERT_TRUE(ServeUntil([&] { return seen.Size() == 7; })) << "deliveries go on";
+  EXPECT_EQ("abcdefg", seen.bytes);
+  const bool onMain = GetParam() != smNone;
+  for (std::thread::id id : seen.threads) EXPECT_EQ(onMain, id == std::this_thread::get_id());
+  port.Close();
+  EXPECT_EQ(1u, boxes.shown().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncMethods, DeliveryTest,
+                         ::testing::Values(smSynchronize, smWindow, smNone));
+
+TEST_F(PortTest, OnlySelectedEventsAreReportedAndInputCountOnlyWithAHandler) {
+  // With evTxEmpty alone selected, a write raises OnTxEmpty and bytes that
+  // arrive raise nothing.
+  Deliveries txEmpty;
+  bool rxChar = false;
+  port.Events = {evTxEmpty};
+  port.OnTxEmpty = [&](vcl::TObject*) { txEmpty.Add(""); };
+  port.OnRxChar = [&](vcl::TObject*, std::int32_t) { rxChar = true; };
+  port.Open();
+  line.Write("zz");
+  port.WriteString("hello", true);
+  EXPECT_EQ("hello", line.Read(5, 2s));
+  ASSERT_TRUE(ServeUntil([&] { return txEmpty.Calls() >= 1; }));
+  EXPECT_FALSE(rxChar);
+  EXPECT_EQ(2, port.InputCount());
+}
+
+TEST_F(PortTest, WindowMethodRaisesTheHandlerOfTheOneBitInWParam) {
+  std::vector<std::string> raised;
+  auto note = [&](const char* name) {
+    return [&raised, name](vcl::TObject*) { raised.push_back(name); };
+  };
+  port.OnTxEmpty = note("TxEmpty");
+  port.OnBreak = note("Break");
+  port.OnRing = note("Ring");
+  port.OnCTS = note("CTS");
+  port.OnDSR = note("DSR");
+  port.OnRxFlag = note("RxFlag");
+  port.OnRLSD = note("RLSD");
+  port.OnError = note("Error");
+  port.OnRx80Full = note("Rx80Full");
+  const struct {
+    std::uintptr_t bit;
+    const char* handler;
+  } cases[] = {{EV_TXEMPTY, "TxEmpty"},
+               {EV_BREAK, "Break"},
+               {EV_RING, "Ring"},
+               {EV_CTS, "CTS"},
+               {EV_DSR, "DSR"},
+               {EV_RXFLAG, "RxFlag"},
+               {EV_RLSD, "RLSD"},
+               {EV_ERR, "Error"},
+               {EV_RX80FULL, "Rx80Full"},
+               {0x0200, nullptr},
+               {EV_TXEMPTY | EV_BREAK, nullptr}};
+  for (const auto& c : cases) {
+    raised.clear();
+    TMessage message{WM_COMEVENT, c.bit, 0, 99};
+    port.WindowMethod(message);
+    EXPECT_EQ(0, message.Result);
+    if (c.handler) {
+      EXPECT_EQ(std::vector<std::string>{c.handler}, raised) << c.bit;
+    } else {
+      EXPECT_TRUE(raised.empty()) << c.bit;
+    }
+  }
+  raised.clear();
+  TMessage other{WM_COMEVENT + 1, EV_TXEMPTY, 0, 99};
+  port.WindowMethod(other);
+  EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(PortTest, CloseWhileBytesKeepComingEndsTheThread) {
+  Deliveries seen;
+  port.OnRxChar = [&](vcl::TObject*, std::int32_t inQue) {
+    if (inQue <= 0) return;
+    std::string got;
+    const std::int32_t n = port.ReadString(got, inQue, true);
+    seen.Add(got.substr(0, static_cast<std::size_t>(n)));
+  };
+  port.Open();
+  // The far end never blocks, also once nobody reads the line any more.
+  fcntl(line.Master(), F_SETFL, fcntl(line.Master(), F_GETFL) | O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    while (!stop) {
+      if (write(line.Master(), "0123456789", 10) < 0) std::this_thread::yield();
+    }
+  });
+  ASSERT_TRUE(ServeUntil([&] { return seen.Size() >= 100; }));
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(nullptr, port.EventThread());
+  const int callsAtClose = seen.Calls();
+  EXPECT_FALSE(vcl::CheckSynchronize()) << "no delivery outlives Close";
+  stop = true;
+  sender.join();
+  EXPECT_EQ(callsAtClose, seen.Calls());
+}
+
+TEST_F(PortTest, AHungUpLineLeavesTheProcessIdleAndThePortReopens) {
+  Deliveries seen;
+  port.OnRxChar = [&](vcl::TObject*, std::int32_t inQue) {
+    std::string got;
+    if (inQue > 0) port.ReadString(got, inQue, true);
+    seen.Add(got);
+  };
+  port.Open();
+  line.Write("a");
+  ASSERT_TRUE(ServeUntil([&] { return seen.Size() == 1; }));
+
+  line.HangUp();
+  const double cpuBefore = ProcessCpuSeconds();
+  const auto until = std::chrono::steady_clock::now() + 2s;
+  // Serve whatever the thread hands over for two seconds of wall time.
+  ServeUntil([&] { return std::chrono::steady_clock::now() >= until; }, 3s);
+  const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
+  EXPECT_LT(cpuUsed, 0.3) << "the event thread spins on a hung-up line";
+  EXPECT_TRUE(port.Connected());
+  port.Close();
+
+  PtyLine back;
+  folder.MapPort("COM1", back.SlavePath());
+  port.Open();
+  back.Write("b");
+  ASSERT_TRUE(ServeUntil([&] { return seen.Size() == 2; }));
+  EXPECT_EQ("ab", seen.bytes);
+}
