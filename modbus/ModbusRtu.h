@@ -26,7 +26,10 @@ void BuildModbusRequest(std::uint16_t station, std::uint16_t function, std::uint
 // fourth register as received.
 using ModbusRegisterArray = std::array<std::int32_t, 5>;
 extern ModbusRegisterArray ModbusRegisters;
-// Reads a function 3 or 4 reply, CRC included; see the .cpp for the limits.
+// Reads a function 3 or 4 reply, CRC included (the caller has checked it).
+// Any other function leaves element 1 at 0. Only registers wholly inside the
+// reply count, at most four are kept, and two or more combine as
+// first * 65536 + second wrapped to signed 32 bits.
 void ParseModbusReply(const std::string& reply);
 
 // The station a reading addresses: the text of the station number echo read
