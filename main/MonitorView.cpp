@@ -21,9 +21,9 @@ QTextCharFormat Formato(const Atributos& atributos) {
 
 }  // namespace
 
-MonitorView::MonitorView(TMonitorLinhas& modelo, QTextEdit* editor)
+MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
     : modelo_(modelo), editor_(editor) {
-  editor->setLineWrapMode(QTextEdit::NoWrap);
+  editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The box shows the line and nothing else: a typed character would put it

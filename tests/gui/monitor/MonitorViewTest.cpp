@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ Linha Trechos(const QTextBlock& bloco) {
   return linha;
 }
 
-void EsperaIgual(const TMonitorLinhas& monitor, const QTextEdit& editor) {
+void EsperaIgual(const TMonitorLinhas& monitor, const QPlainTextEdit& editor) {
   EXPECT_EQ(vcl::Bytes(editor.toPlainText()), monitor.TextoPlano());
   ASSERT_EQ(editor.document()->blockCount(), monitor.TotalLinhas());
   QTextBlock bloco = editor.document()->begin();
@@ -58,7 +58,7 @@ const std::string kUpload = B({0x00, 0xFF, 0x00, 0x7B});
 
 TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
   TMonitorLinhas monitor;
-  QTextEdit editor;
+  QPlainTextEdit editor;
   quorix::MonitorView view(monitor, &editor);
   editor.show();
 
@@ -91,14 +91,14 @@ TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   DisplayPorta(monitor, kUpload, 1);
   DisplayPorta(monitor, B({0xFF}), 0);
 
-  QTextEdit editor;
+  QPlainTextEdit editor;
   editor.setPlainText("left over");
   auto view = std::make_unique<quorix::MonitorView>(monitor, &editor);
   EsperaIgual(monitor, editor);
   DisplayPorta(monitor, B({0x07}), 1);
   EsperaIgual(monitor, editor);
 
-  EXPECT_EQ(editor.lineWrapMode(), QTextEdit::NoWrap);
+  EXPECT_EQ(editor.lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(editor.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_TRUE(editor.isReadOnly());
