@@ -91,6 +91,7 @@ class TMonitorLinhas {
 
   // The observer is told of every change after it is made; nullptr for none.
   void SetObserver(IMonitorObserver* observer) { observer_ = observer; }
+  IMonitorObserver* Observer() const { return observer_; }
 
  private:
   void ConfereIndice(int indice) const;

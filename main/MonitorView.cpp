@@ -44,7 +44,10 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
   modelo_.SetObserver(this);
 }
 
-MonitorView::~MonitorView() { modelo_.SetObserver(nullptr); }
+MonitorView::~MonitorView() {
+  // A view that took over the model since then keeps it.
+  if (modelo_.Observer() == this) modelo_.SetObserver(nullptr);
+}
 
 void MonitorView::LinhaAcrescentada() {
   if (!editor_) return;
