@@ -362,9 +362,9 @@ void TComPort::DoneAsync(TAsyncBlock* Block) {
   delete Block;
 }
 
-std::int32_t TComPort::FinishAsync(TAsyncBlock* Block) {
+std::int32_t TComPort::FinishAsync(TAsyncBlock* Block, bool Wait) {
   DWORD transferred = 0;
-  bool ok = WaitForSingleObject(Block->Overlapped.hEvent, INFINITE) == WAIT_OBJECT_0;
+  bool ok = !Wait || WaitForSingleObject(Block->Overlapped.hEvent, INFINITE) == WAIT_OBJECT_0;
   if (ok) ok = GetOverlappedResult(FHandle, &Block->Overlapped, &transferred, FALSE);
   const DWORD error = ok ? 0 : GetLastError();
   if (ok && Block->Target) {
@@ -385,7 +385,7 @@ std::int32_t TComPort::WriteString(const std::string& Str, bool WaitFor) {
   if (WriteFile(FHandle, block->Data.data(), static_cast<DWORD>(block->Data.size()), &written,
                 &block->Overlapped)) {
     AsyncStack->Pop();
-    return FinishAsync(block);
+    return FinishAsync(block, false);
   }
   if (GetLastError() == ERROR_IO_PENDING) return WaitFor ? WaitForLastAsync() : -1;
   // Refused at once (a port that did not open, for instance): the request
@@ -406,7 +406,7 @@ std::int32_t TComPort::ReadString(std::string& Str, std::int32_t Count, bool Wai
   if (ReadFile(FHandle, block->Data.data(), static_cast<DWORD>(length), &read,
                &block->Overlapped)) {
     AsyncStack->Pop();
-    return FinishAsync(block);
+    return FinishAsync(block, false);
   }
   const DWORD error = GetLastError();
   if (error == ERROR_IO_PENDING) return WaitFor ? WaitForLastAsync() : -1;
@@ -417,7 +417,7 @@ std::int32_t TComPort::ReadString(std::string& Str, std::int32_t Count, bool Wai
 
 std::int32_t TComPort::WaitForLastAsync() {
   if (AsyncStack->IsEmpty()) return -2;
-  return FinishAsync(static_cast<TAsyncBlock*>(AsyncStack->Pop()));
+  return FinishAsync(static_cast<TAsyncBlock*>(AsyncStack->Pop()), true);
 }
 
 void TComPort::AbortAllAsync() {

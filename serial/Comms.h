@@ -282,8 +282,9 @@ class TComPort : public vcl::TComponent {
 
   TAsyncBlock* InitAsync();
   void DoneAsync(TAsyncBlock* Block);
-  // Wait for a block's operation, copy a read's bytes out, release the block.
-  std::int32_t FinishAsync(TAsyncBlock* Block);
+  // Takes the result of a block's operation (after waiting for it when it
+  // went pending), copies a read's bytes out and releases the block.
+  std::int32_t FinishAsync(TAsyncBlock* Block, bool Wait);
   void StopEventThread();
 
   void DoRxChar();
