@@ -1,0 +1,135 @@
+// The main window's lifecycle: construction, the creation steps, the
+// first-show steps, closing, and the buttons that open the other windows.
+#include "ConfQuorix.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyleFactory>
+#include <filesystem>
+
+#include "CnfUnidades.h"
+#include "CommCnf.h"
+#include "FonteJanela.h"
+#include "MonitorView.h"
+#include "QtVcl.h"
+#include "TabLinear.h"
+
+TFrmConfVazao* FrmConfVazao = nullptr;
+
+namespace {
+
+// How long the pointer rests before a tooltip shows, and how long it stays.
+constexpr int kEsperaDica = 50;
+constexpr int kDuracaoDica = 25000;
+
+// The application's tooltip timing is a style hint in Qt; this style keeps
+// the look of the style it wraps.
+class TEstiloDicas : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return kEsperaDica;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
+TFrmConfVazao::TFrmConfVazao(QWidget* parent) : vcl::TForm(parent) {
+  // The other windows reach this one through the instance as soon as it
+  // exists, as the form library assigns it before the creation event.
+  FrmConfVazao = this;
+  setWindowTitle("Quorix Config tool");
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFont(FonteJanela());
+  setFixedSize(784, 452);
+  if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+    move(tela->availableGeometry().center() - rect().center());
+  }
+
+  CriaControles();
+  MonitorView_ = std::make_unique<quorix::MonitorView>(Monitor, REditor);
+  LigaEventos();
+  vcl::Guard([this] { FormCreate(); });
+}
+
+TFrmConfVazao::~TFrmConfVazao() {
+  if (FrmConfVazao == this) FrmConfVazao = nullptr;
+}
+
+void TFrmConfVazao::FormCreate() {
+  ProgramVersion = "2.0.0";
+  ProgramDate = "07/08/2007";
+  LabelVersao->setText("Versão " + vcl::Latin1(ProgramVersion));
+  DataVersao->setText(vcl::Latin1(ProgramDate));
+
+  StartDir = std::filesystem::current_path().string() + "\\";
+  WorkDir.clear();
+  DefineDiretorioPorta();
+  CarregaParametrosComm(StartDir, ComPort);
+  AbrePorta();
+  RxBuffer.clear();
+  LeDirTrab();
+
+  if (!dynamic_cast<TEstiloDicas*>(QApplication::style())) {
+    QApplication::setStyle(new TEstiloDicas(QStyleFactory::create(QApplication::style()->name())));
+  }
+  for (QPushButton* botao : findChildren<QPushButton*>()) botao->setToolTipDuration(kDuracaoDica);
+
+  ScaleMulFreq = -1;
+  ScaleMul420 = -1;
+  AtribuiDicas();
+}
+
+void TFrmConfVazao::DefineDiretorioPorta() { ComPort.Directory = StartDir; }
+
+void TFrmConfVazao::AbrePorta() { ComPort.Open(); }
+
+void TFrmConfVazao::FormShow() {
+  AwaitingReply = false;
+  ReadingInstant = false;
+  ReadingTotal = false;
+  DirLbChange();
+  LigaSelDrive();
+  // The first bytes on the line ask the instrument for all its parameters.
+  PbConfigClick(PbLeitura);
+  Rg4a20Click();
+}
+
+void TFrmConfVazao::LigaSelDrive() {
+  QObject::disconnect(conexaoSelDrive_);
+  conexaoSelDrive_ =
+      vcl::On(SelDrive, &QComboBox::currentIndexChanged, this, [this] { SelDriveChange(); });
+}
+
+void TFrmConfVazao::FormClose() { ComPort.Close(); }
+
+void TFrmConfVazao::showEvent(QShowEvent* event) {
+  vcl::TForm::showEvent(event);
+  // A spontaneous show is the window coming back from the task bar, not
+  // going from hidden to shown.
+  if (!event->spontaneous()) vcl::Guard([this] { FormShow(); });
+}
+
+void TFrmConfVazao::closeEvent(QCloseEvent* event) {
+  vcl::Guard([this] { FormClose(); });
+  event->accept();
+}
+
+void TFrmConfVazao::PbPortaClick() { ComPort.ShowSetupDialog(); }
+
+void TFrmConfVazao::PbAbreTabelaClick() {
+  FrmTabLinear->show();
+  FrmTabLinear->raise();
+  FrmTabLinear->activateWindow();
+}
+
+void TFrmConfVazao::PbUnidadeClick() { FrmCnfUnidades->ShowModal(); }

@@ -1,0 +1,224 @@
+// The main window: the parameter catalogue, the private parameter protocol
+// and the serial line to the instrument, the traffic monitor, the live
+// Modbus panel, parameter files and the working folder. One class whose
+// definition is split over ConfQuorix*.cpp by concern.
+#pragma once
+
+#include <QMetaObject>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Comms.h"
+#include "Forms.h"
+#include "Monitor.h"
+#include "Timers.h"
+
+class QButtonGroup;
+class QColor;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QPlainTextEdit;
+
+namespace quorix {
+struct TRegistro;
+class MonitorView;
+}  // namespace quorix
+
+class TFrmConfVazao : public vcl::TForm {
+ public:
+  explicit TFrmConfVazao(QWidget* parent = nullptr);
+  ~TFrmConfVazao() override;
+  TFrmConfVazao(const TFrmConfVazao&) = delete;
+  TFrmConfVazao& operator=(const TFrmConfVazao&) = delete;
+
+  // Parameter rows: the button sends the parameter, the edit holds the value
+  // to send (hint: its range) and the read-only echo shows what the
+  // instrument reported. Button and edit carry the code as Tag, the echo the
+  // code + 100.
+  QGroupBox* GroupBox2 = nullptr;  // "Formato de dados"
+  QGroupBox* GroupBox3 = nullptr;  // "Parâmetros"
+  QGroupBox* GroupBox4 = nullptr;  // "Modo display"
+  QGroupBox* GbLinear = nullptr;   // "Linearização"
+  QPushButton *PbTipoLeitura = nullptr, *PbLarguraCalha = nullptr, *PbUnidadeTot = nullptr,
+              *PbFiltroFreq = nullptr, *PbFiltro420 = nullptr, *PbUnidadeVazao = nullptr,
+              *PbFeFreq = nullptr, *PbFe420 = nullptr, *PbColetorAberto = nullptr,
+              *PbSetPointTot = nullptr, *PbAreaModBus = nullptr, *PbLargPulso = nullptr,
+              *PbLimiteHi = nullptr, *PbLimiteLow = nullptr, *PbDelayAlarme = nullptr,
+              *PbKFreq = nullptr, *PbK420 = nullptr, *PbSaida4a20 = nullptr, *PbGrupo = nullptr,
+              *PbAlternancia = nullptr, *PbLinearizacao = nullptr;
+  QLineEdit *Edit30 = nullptr, *EdCalhaParshall = nullptr, *Edit34 = nullptr, *EdUnidade = nullptr,
+            *EdPontoDecimal = nullptr, *Edit1 = nullptr, *Edit4 = nullptr, *Edit6 = nullptr,
+            *Edit8 = nullptr, *Edit42 = nullptr, *Edit44 = nullptr, *Edit46 = nullptr,
+            *Edit49 = nullptr, *Edit50 = nullptr, *Edit52 = nullptr, *EdK = nullptr,
+            *EdK420 = nullptr, *Edit13 = nullptr, *Edit54 = nullptr, *Edit10 = nullptr,
+            *EdFuncaoLin = nullptr;
+  QLineEdit *EdEcoTipoLeitura = nullptr, *Edit33 = nullptr, *EdEcoUniTot = nullptr,
+            *EdUnidadeEco = nullptr, *EdEcoPontoDecimal = nullptr, *EdEcoUniVazao = nullptr,
+            *EdEcoFeFreq = nullptr, *EdEcoFe4a20 = nullptr, *Edit12 = nullptr, *Edit43 = nullptr,
+            *EdEcoArea = nullptr, *Edit47 = nullptr, *Edit48 = nullptr, *Edit51 = nullptr,
+            *Edit53 = nullptr, *Edit2 = nullptr, *Edit9 = nullptr, *Edit14 = nullptr,
+            *Edit55 = nullptr, *Edit11 = nullptr, *EdFuncaoLinEco = nullptr;
+  QPushButton* PbAbreTabela = nullptr;  // "Tabela", beside row 33
+
+  // Commands, the traffic monitor and the firmware version.
+  QPushButton* PbLeitura = nullptr;   // "UpLoad", Tag 255
+  QPushButton* PbDownLoad = nullptr;  // "DownLoad"
+  QPushButton* PbApagaEco = nullptr;  // "Apaga Eco"
+  QPushButton* PbUnidade = nullptr;   // "Unidades"
+  QPushButton* PbPorta = nullptr;     // "Porta serial"
+  QPushButton* BitBtn1 = nullptr;     // "Apaga Rx"
+  QPushButton* PbZeroTot = nullptr;   // "Zera totalizador", Tag 20
+  QLineEdit* EdVersao = nullptr;
+  QLabel* Label10 = nullptr;
+  QPlainTextEdit* REditor = nullptr;
+
+  // Working folder and parameter files.
+  QListWidget* DirLb = nullptr;
+  QComboBox* SelDrive = nullptr;
+  QGroupBox* GroupBox6 = nullptr;  // "Arquivo"
+  QPushButton* PbSalva = nullptr;
+  QPushButton* PbAbre = nullptr;
+
+  // Branding.
+  QFrame* Panel2 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QLabel* LabelFabricante = nullptr;
+  QLabel* LabelSite = nullptr;
+  QLabel* LabelNome = nullptr;
+  QLabel* LabelVersao = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* DataVersao = nullptr;
+
+  // Live Modbus panel. Rg4a20 is the radio group "Transdutor": item 0
+  // "Frequência", item 1 "4..20 mA." (ids in Rg4a20Itens).
+  QGroupBox* GroupBox7 = nullptr;  // "Leituras modbus"
+  QPushButton* PbInst = nullptr;
+  QPushButton* PbTotalizador = nullptr;
+  QLineEdit* EdValorInst = nullptr;
+  QLabel* LabelVAlorInst = nullptr;
+  QGroupBox* Rg4a20 = nullptr;
+  QButtonGroup* Rg4a20Itens = nullptr;
+  QRadioButton* Rg4a20Freq = nullptr;
+  QRadioButton* Rg4a20Ma = nullptr;
+  QLabel *PTot1 = nullptr, *PTot2 = nullptr, *PTot3 = nullptr, *PTot4 = nullptr, *PTot5 = nullptr,
+         *PTot6 = nullptr, *PTot7 = nullptr, *PTot8 = nullptr;
+  QLabel* PanelUniTot = nullptr;
+  QLabel* LabelValorTot = nullptr;
+  QLineEdit* EdValorTot = nullptr;
+
+  // Non-visual parts.
+  TComPort ComPort;
+  vcl::TTimer TimerFimRx{nullptr, 100, false};
+  vcl::TTimer TimerTimeOut{nullptr, 2000, false};
+  vcl::TTimer TimerTx{nullptr, 100, false};
+  vcl::TTimer TimerTimeOutEco{nullptr, 200, false};
+  vcl::TTimer TimerPbZeraTot{nullptr, 5000, false};
+  vcl::TTimer TimerTesteMulEscala{nullptr, 1000, true};
+
+  // State owned by the window for the life of the process.
+  std::string ProgramVersion;
+  std::string ProgramDate;
+  // The start folder with a backslash appended, in the original's form; the
+  // settings-file code turns it into a path of the running system.
+  std::string StartDir;
+  std::string WorkDir;
+  std::string RxBuffer;
+  bool AwaitingReply = false;
+  bool ReadingInstant = false;
+  bool ReadingTotal = false;
+  std::int32_t ScaleMulFreq = -1;
+  std::int32_t ScaleMul420 = -1;
+  std::int32_t ScalePointFreq = 0;
+  std::int32_t ScalePoint420 = 0;
+  // What REditor shows, line by line.
+  quorix::TMonitorLinhas Monitor;
+
+  // Lifecycle.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void PbPortaClick();
+  void PbAbreTabelaClick();
+  void PbUnidadeClick();
+
+  // Parameter protocol.
+  void PbConfigClick(QPushButton* sender);
+  void RecebeParametros(std::string& reply);
+
+  // Send and receive.
+  void Transmite(const std::string& frame);
+  void ComPortRxChar(vcl::TObject* sender, std::int32_t InQue);
+  void ComPortError(vcl::TObject* sender);
+  void TimerFimRxTimer();
+  void TimerTimeOutTimer();
+
+  // Traffic monitor: direction 1 = sent, 0 = received.
+  void DisplayPorta(const std::string& data, int direction);
+  void BitBtn1Click();
+
+  // Working folder (creation step 8, first-show steps 2 and 3).
+  void LeDirTrab();
+  void DirLbChange();
+  void SelDriveChange();
+
+  // Live panel.
+  void Rg4a20Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QGroupBox* NovoGrupo(QWidget* pai, const char* nome, const char* titulo, const QRect& lugar,
+                       const QColor& cor);
+  QPushButton* NovoBotao(QWidget* pai, const char* nome, int tag, const char* legenda,
+                         const QRect& lugar);
+  QLineEdit* NovoEdit(QWidget* pai, const char* nome, int tag, const char* texto,
+                      const QRect& lugar);
+  QLabel* NovoRotulo(QWidget* pai, const char* nome, const char* texto, const QRect& lugar);
+  // A control inside a group box keeps the window's normal font and colour,
+  // not the group's bold, coloured title.
+  void FonteNormal(QWidget* controle) const;
+
+  void CriaControles();
+  void CriaCatalogo();
+  void CriaPainelModbus();
+  void CriaMarca();
+  void LigaEventos();
+  void AtribuiDicas();
+
+  // The creation steps that reach the port, each its own step so a failure
+  // names the step it ended.
+  void DefineDiretorioPorta();
+  void AbrePorta();
+  // Until the first show the drive list has no change handler.
+  void LigaSelDrive();
+
+  // The commands concern's part of a button press before the frame is
+  // built: confirmations and clearing the echo. False cancels the send.
+  bool PreparaEnvio(std::uint8_t codigo);
+
+  void AplicaRegistro(const quorix::TRegistro& registro);
+  // Writes an echo-like field only when its text changes, so its change
+  // notification comes once per new value.
+  static void EscreveTexto(QLineEdit* campo, const std::string& texto);
+
+  // The Modbus branch of the end of a reply: the whole reply's CRC must
+  // check before the reply is handled.
+  bool RespostaModbusValida() const;
+  void TrataRespostaModbus();
+
+  std::unique_ptr<quorix::MonitorView> MonitorView_;
+  QMetaObject::Connection conexaoSelDrive_;
+};
+
+// The process-wide instance; the other windows reach the main window here.
+extern TFrmConfVazao* FrmConfVazao;

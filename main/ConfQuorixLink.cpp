@@ -1,0 +1,63 @@
+// Sending a request and collecting its reply: the reply ends after 100 ms of
+// silence on the line, and a request with no reply within 2000 ms ends in
+// the time-out message.
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+#include "ModbusRtu.h"
+
+void TFrmConfVazao::Transmite(const std::string& frame) {
+  // A write that fails sends nothing; the request then meets the time-out,
+  // which is how the technician learns of it.
+  ComPort.WriteString(frame, true);
+  DisplayPorta(frame, 1);
+  // Already on when an earlier request is unanswered: the time-out keeps
+  // running from that first request.
+  TimerTimeOut.SetEnabled(true);
+  AwaitingReply = true;
+}
+
+void TFrmConfVazao::ComPortRxChar(vcl::TObject*, std::int32_t InQue) {
+  TimerFimRx.SetEnabled(false);
+  TimerFimRx.SetEnabled(true);
+  if (InQue <= 0) return;
+  std::string recebidos;
+  const std::int32_t lidos = ComPort.ReadString(recebidos, InQue, true);
+  // Only the bytes actually read: a short read must not pad the reply.
+  if (lidos > 0) RxBuffer.append(recebidos, 0, static_cast<std::size_t>(lidos));
+}
+
+void TFrmConfVazao::ComPortError(vcl::TObject*) {
+  // Line errors are not reported: a damaged reply shows in the monitor and
+  // a lost one ends in the time-out.
+}
+
+void TFrmConfVazao::TimerFimRxTimer() {
+  TimerFimRx.SetEnabled(false);
+  TimerTimeOut.SetEnabled(false);
+  const std::string recebido = RxBuffer;
+  if (ReadingInstant || ReadingTotal) {
+    if (RespostaModbusValida()) TrataRespostaModbus();
+  } else {
+    RecebeParametros(RxBuffer);
+  }
+  DisplayPorta(recebido, 0);
+  ReadingInstant = false;
+  ReadingTotal = false;
+  RxBuffer.clear();
+  AwaitingReply = false;
+}
+
+bool TFrmConfVazao::RespostaModbusValida() const {
+  // Over a whole frame, its own CRC included, the CRC is 0.
+  return ModbusCrc16(RxBuffer, RxBuffer.size()) == 0;
+}
+
+void TFrmConfVazao::TimerTimeOutTimer() {
+  TimerTimeOut.SetEnabled(false);
+  ReadingTotal = false;
+  ReadingInstant = false;
+  vcl::MessageDlg("Timeout na recepção", vcl::TMsgDlgType::mtError, vcl::mbOK);
+  // Cleared only now: a reply that comes while the box is open is still
+  // the answer to the request.
+  AwaitingReply = false;
+}

@@ -1,0 +1,46 @@
+// The quantity names window: the name, short name and unit under which the
+// instrument shows a quantity read through its 4..20 mA input.
+#pragma once
+
+#include <cstdint>
+
+#include "Forms.h"
+
+class QEventLoop;
+class QLineEdit;
+class QPushButton;
+
+class TFrmCnfUnidades : public vcl::TForm {
+ public:
+  explicit TFrmCnfUnidades(QWidget* parent = nullptr);
+  ~TFrmCnfUnidades() override;
+  TFrmCnfUnidades(const TFrmCnfUnidades&) = delete;
+  TFrmCnfUnidades& operator=(const TFrmCnfUnidades&) = delete;
+
+  // Input edits (Tag = code 37, 38, 39), their buttons (same Tags) and the
+  // read-only echoes (Tag = code + 100).
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QPushButton* PbGrandeza = nullptr;
+  QPushButton* PbGrandezaAbrev = nullptr;
+  QPushButton* PbUnidade = nullptr;
+  QLineEdit* EdEcoGrandeza = nullptr;
+  QLineEdit* EdEcoGrandezaAbrev = nullptr;
+  QLineEdit* EdEcoUnidade = nullptr;
+
+  // The echo field of code 37, 38 or 39; nullptr for any other code.
+  QLineEdit* EcoDoCodigo(std::uint8_t codigo) const;
+
+  // Shows the window and returns when it is closed; the other windows take
+  // no input meanwhile.
+  void ShowModal();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QEventLoop* modal_ = nullptr;
+};
+
+extern TFrmCnfUnidades* FrmCnfUnidades;
