@@ -24,7 +24,7 @@ constexpr std::uint8_t kFirstParameter = 10;
 constexpr std::uint8_t kLastParameter = 33;
 
 // Codes without a row.
-constexpr std::uint8_t kZeroTotaliser = 20;  // command, value always 1
+constexpr std::uint8_t kZeroTotaliser = 20;    // command, value always 1
 constexpr std::uint8_t kFirmwareVersion = 32;  // received only
 constexpr std::uint8_t kStationCode = 22;      // the Modbus station number
 constexpr std::uint8_t kUpload = 255;          // ask for every parameter
