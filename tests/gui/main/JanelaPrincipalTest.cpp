@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Catalogo.h"
+#include "CnfUnidades.h"
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+#include "PtyLine.h"
+#include "QtVcl.h"
+#include "TabLinear.h"
+#include "Timers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quorix::kCatalogo;
+using quorix::TLinhaCatalogo;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string texto;
+  for (const int byte : bytes) texto += static_cast<char>(byte);
+  return texto;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string texto;
+  for (const char c : bytes) {
+    char par[4];
+    std::snprintf(par, sizeof par, "%02X ", static_cast<unsigned char>(c));
+    texto += par;
+  }
+  return texto;
+}
+
+std::string Utf8(const QString& texto) { return texto.toUtf8().toStdString(); }
+
+const QColor kVerde(0, 128, 0);
+const QColor kVermelho(255, 0, 0);
+
+// The three windows as the program creates them, on a virtual clock, with
+// scripted message boxes and COM1 on a pseudo-terminal in a fresh folder.
+class Janelas : public ::testing::Test {
+ protected:
+  void Cria(const std::string& dispositivo = {}) {
+    pasta.MapPort("COM1", dispositivo.empty() ? linha.SlavePath() : dispositivo);
+    conf = std::make_unique<TFrmConfVazao>();
+    tab = std::make_unique<TFrmTabLinear>();
+    uni = std::make_unique<TFrmCnfUnidades>();
+  }
+  void Destroi() {
+    uni.reset();
+    tab.reset();
+    conf.reset();
+  }
+  void TearDown() override { Destroi(); }
+
+  template <class T>
+  T* Controle(const char* nome) const {
+    return conf->findChild<T*>(nome);
+  }
+
+  struct Relogio {
+    Relogio() { vcl::SetTimerHost(&clock); }
+    ~Relogio() { vcl::SetTimerHost(nullptr); }
+    vcl::VirtualClock clock;
+  } relogio;
+  vcl::VirtualClock& clock = relogio.clock;
+  vcl::ScopedScriptedDialogs dialogos;
+  TempFolder pasta;
+  PtyLine linha;
+  std::unique_ptr<TFrmConfVazao> conf;
+  std::unique_ptr<TFrmTabLinear> tab;
+  std::unique_ptr<TFrmCnfUnidades> uni;
+};
+
+TEST_F(Janelas, CatalogueRowsStandInTheWindowAsTheTableSays) {
+  Cria();
+  ASSERT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+  ASSERT_TRUE(conf->ComPort.Connected());
+
+  for (const TLinhaCatalogo& linha : kCatalogo) {
+    SCOPED_TRACE(linha.botao);
+    auto* botao = Controle<QPushButton>(linha.botao);
+    ASSERT_NE(botao, nullptr);
+    EXPECT_EQ(Utf8(botao->text()), linha.legenda);
+    EXPECT_EQ(vcl::Tag(botao), linha.codigo);
+    auto* grupo = qobject_cast<QGroupBox*>(botao->parentWidget());
+    ASSERT_NE(grupo, nullptr);
+    EXPECT_EQ(Utf8(grupo->title()), linha.grupo);
+    EXPECT_EQ(Utf8(botao->toolTip()), linha.dica ? linha.dica : "");
+    EXPECT_FALSE(botao->font().bold());
+
+    auto* edit = Controle<QLineEdit>(linha.edit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(conf->FindByTag<QLineEdit>(linha.codigo), edit);
+    EXPECT_EQ(Utf8(edit->text()), linha.padrao);
+    EXPECT_EQ(Utf8(edit->property("Hint").toString()), linha.faixa);
+    EXPECT_TRUE(edit->toolTip().isEmpty());
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_EQ(edit->parentWidget(), grupo);
+
+    auto* eco = Controle<QLineEdit>(linha.eco);
+    ASSERT_NE(eco, nullptr);
+    EXPECT_EQ(conf->FindByTag<QLineEdit>(linha.codigo + 100), eco);
+    EXPECT_TRUE(eco->isReadOnly());
+    EXPECT_TRUE(eco->text().isEmpty());
+    EXPECT_EQ(eco->palette().color(QPalette::Text), kVermelho);
+    // The row reads button, value, echo from left to right on one line.
+    EXPECT_LT(botao->geometry().right(), edit->x());
+    EXPECT_LT(edit->geometry().right(), eco->x());
+    EXPECT_EQ(edit->y(), eco->y());
+  }
+  EXPECT_EQ(conf->PbKFreq->width(), 201);
+  EXPECT_EQ(conf->PbLinearizacao->width(), 181);
+  EXPECT_EQ(conf->PbAbreTabela->size(), QSize(47, 22));
+  EXPECT_EQ(conf->Edit30->y() + 22, conf->EdCalhaParshall->y());
+
+  // Every scan in creation order meets code 28 before 27, while 27 stands
+  // above 28.
+  const auto& componentes = conf->Components();
+  const auto posicao = [&](QObject* controle) {
+    return std::find(componentes.begin(), componentes.end(), controle) - componentes.begin();
+  };
+  EXPECT_LT(posicao(conf->EdK420), posicao(conf->EdK));
+  EXPECT_LT(posicao(conf->Edit9), posicao(conf->Edit2));
+  EXPECT_LT(conf->EdK->y(), conf->EdK420->y());
+
+  // The members are the named controls.
+  const std::pair<QObject*, const char*> membros[] = {
+      {conf->Edit30, "Edit30"},
+      {conf->EdEcoTipoLeitura, "EdEcoTipoLeitura"},
+      {conf->EdCalhaParshall, "EdCalhaParshall"},
+      {conf->Edit33, "Edit33"},
+      {conf->EdEcoUniTot, "EdEcoUniTot"},
+      {conf->EdUnidadeEco, "EdUnidadeEco"},
+      {conf->EdEcoPontoDecimal, "EdEcoPontoDecimal"},
+      {conf->EdEcoUniVazao, "EdEcoUniVazao"},
+      {conf->EdEcoFeFreq, "EdEcoFeFreq"},
+      {conf->EdEcoFe4a20, "EdEcoFe4a20"},
+      {conf->EdEcoArea, "EdEcoArea"},
+      {conf->EdK, "EdK"},
+      {conf->EdK420, "EdK420"},
+      {conf->Edit2, "Edit2"},
+      {conf->Edit9, "Edit9"},
+      {conf->EdFuncaoLinEco, "EdFuncaoLinEco"},
+      {conf->PbTipoLeitura, "PbTipoLeitura"},
+      {conf->PbLinearizacao, "PbLinearizacao"}};
+  for (const auto& [membro, nome] : membros) EXPECT_EQ(membro, Controle<QObject>(nome)) << nome;
+
+  EXPECT_EQ(Utf8(conf->PbZeroTot->toolTip()), quorix::kDicaZeroTot);
+  EXPECT_EQ(vcl::Tag(conf->PbZeroTot), 20);
+  EXPECT_EQ(vcl::Tag(conf->PbLeitura), 255);
+  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
+}
+
+TEST_F(Janelas, WindowAndCreationStepsSetTheirState) {
+  Cria();
+  ASSERT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+  EXPECT_EQ(Utf8(conf->windowTitle()), "Quorix Config tool");
+  EXPECT_EQ(conf->size(), QSize(784, 452));
+  EXPECT_EQ(conf->minimumSize(), conf->maximumSize());
+  const Qt::WindowFlags flags = conf->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(conf->font().pixelSize(), 11);
+
+  struct Grupo {
+    QGroupBox* grupo;
+    const char* titulo;
+    QColor cor;
+  };
+  for (const Grupo& g : {Grupo{conf->GroupBox2, "Formato de dados", kVermelho},
+                         Grupo{conf->GroupBox3, "Parâmetros", kVermelho},
+                         Grupo{conf->GroupBox4, "Modo display", kVermelho},
+                         Grupo{conf->GbLinear, "Linearização", kVermelho},
+                         Grupo{conf->GroupBox7, "Leituras modbus", kVerde},
+                         Grupo{conf->GroupBox6, "Arquivo", kVerde}}) {
+    EXPECT_EQ(Utf8(g.grupo->title()), g.titulo);
+    EXPECT_TRUE(g.grupo->font().bold()) << g.titulo;
+    EXPECT_EQ(g.grupo->palette().color(QPalette::WindowText), g.cor) << g.titulo;
+  }
+  EXPECT_NE(conf->LabelVAlorInst->palette().color(QPalette::WindowText), kVerde);
+  EXPECT_FALSE(conf->PbInst->font().bold());
+
+  struct Temporizador {
+    const vcl::TTimer& timer;
+    vcl::Millis intervalo;
+    bool ligado;
+  };
+  for (const Temporizador& t :
+       {Temporizador{conf->TimerFimRx, 100, false}, Temporizador{conf->TimerTimeOut, 2000, false},
+        Temporizador{conf->TimerTx, 100, false}, Temporizador{conf->TimerTimeOutEco, 200, false},
+        Temporizador{conf->TimerPbZeraTot, 5000, false},
+        Temporizador{conf->TimerTesteMulEscala, 1000, true}}) {
+    EXPECT_EQ(t.timer.Interval(), t.intervalo) << t.timer.Name;
+    EXPECT_EQ(t.timer.Enabled(), t.ligado) << t.timer.Name;
+  }
+
+  EXPECT_EQ(conf->StartDir, std::filesystem::current_path().string() + "\\");
+  EXPECT_EQ(conf->ComPort.Directory, conf->StartDir);
+  EXPECT_EQ(Utf8(conf->LabelVersao->text()), "Versão 2.0.0");
+  EXPECT_EQ(Utf8(conf->Label2->text()), "de");
+  EXPECT_EQ(Utf8(conf->DataVersao->text()), "07/08/2007");
+  EXPECT_EQ(Utf8(conf->LabelNome->text()), "Configurador Quorix");
+  EXPECT_EQ(Utf8(conf->EdVersao->text()), "0.0.0");
+  EXPECT_EQ(vcl::Tag(conf->EdVersao), 0);
+  EXPECT_EQ(Utf8(conf->EdValorTot->text()), "00000000");
+  EXPECT_TRUE(conf->EdValorTot->isHidden());
+  EXPECT_EQ(conf->ScaleMulFreq, -1);
+  EXPECT_EQ(conf->ScaleMul420, -1);
+  EXPECT_EQ(conf->PbLeitura->toolTipDuration(), 25000);
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 50);
+  EXPECT_EQ(conf->REditor->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// A failing creation step ends the steps, its message comes up in the error
+// box, and the window is created and shown all the same.
+TEST_F(Janelas, AFailedCreationStepSkipsTheRestAndTheWindowStillShows) {
+  struct Caso {
+    const char* nome;
+    std::string dispositivo;
+    std::string commCnf;
+    std::string mensagem;
+  };
+  const Caso casos[] = {
+      {"port that cannot open", "/nonexistent/ttyQX", "", "Unable to open com port: "},
+      {"unreadable Comm.Cnf", "", "x\r\n", "Invalid numeric input"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    dialogos.Clear();
+    if (!caso.commCnf.empty()) pasta.WriteFile("Comm.Cnf", caso.commCnf);
+    Cria(caso.dispositivo);
+    ASSERT_EQ(dialogos.shown().size(), 1u);
+    EXPECT_TRUE(dialogos.shown()[0].isException);
+    EXPECT_EQ(dialogos.shown()[0].text.rfind(caso.mensagem, 0), 0u) << dialogos.shown()[0].text;
+    EXPECT_FALSE(conf->ComPort.Connected());
+
+    // Only the tooltips the buttons had before the last step.
+    for (const TLinhaCatalogo& linha : kCatalogo) {
+      EXPECT_EQ(Utf8(Controle<QPushButton>(linha.botao)->toolTip()),
+                linha.dicaInicial ? linha.dicaInicial : "")
+          << linha.botao;
+    }
+    EXPECT_EQ(Utf8(conf->PbLarguraCalha->toolTip()), "7;240");
+    EXPECT_EQ(Utf8(conf->PbFiltroFreq->toolTip()), "1;10");
+    EXPECT_TRUE(conf->PbZeroTot->toolTip().isEmpty());
+    EXPECT_NE(conf->PbLeitura->toolTipDuration(), 25000);
+
+    // The upload request goes nowhere and ends in the time-out message.
+    conf->show();
+    EXPECT_TRUE(conf->isVisible());
+    EXPECT_TRUE(conf->AwaitingReply);
+    clock.Advance(2000);
+    ASSERT_EQ(dialogos.shown().size(), 2u);
+    EXPECT_EQ(dialogos.shown()[1].text, "Timeout na recepção");
+    Destroi();
+    std::filesystem::remove("Comm.Cnf");
+  }
+}
+
+TEST_F(Janelas, FirstShowSendsTheUploadAndTheReplyIsHandledOnceAfterSilence) {
+  Cria();
+  conf->show();
+  EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 FF 00 7B ");
+  EXPECT_TRUE(conf->AwaitingReply);
+  EXPECT_TRUE(conf->TimerTimeOut.Enabled());
+
+  // The reply comes in two pieces less than 100 ms apart.
+  linha.Write(B({0x00, 0x0A, 0x00, 0x02}));
+  ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
+  clock.Advance(60);
+  linha.Write(B({0x00, 0x10, 0x00, 0x96}));
+  ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 8; }));
+  clock.Advance(99);
+  EXPECT_TRUE(conf->EdEcoTipoLeitura->text().isEmpty());
+  clock.Advance(1);
+  EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
+  EXPECT_EQ(Utf8(conf->EdEcoFeFreq->text()), "150");
+  EXPECT_FALSE(conf->AwaitingReply);
+  EXPECT_FALSE(conf->TimerTimeOut.Enabled());
+  EXPECT_FALSE(conf->TimerFimRx.Enabled());
+  EXPECT_TRUE(conf->RxBuffer.empty());
+  EXPECT_EQ(conf->Monitor.TextoLinha(0), "0 255 0 123 (Tx)");
+  EXPECT_EQ(conf->Monitor.TextoLinha(1), "0 10 0 2 0 16 0 150 ");
+
+  clock.Advance(3000);
+  EXPECT_TRUE(dialogos.shown().empty());
+
+  // Closing the window closes the port.
+  conf->close();
+  EXPECT_FALSE(conf->ComPort.Connected());
+}
+
+TEST_F(Janelas, ButtonsSendTheFrameOfTheirEdit) {
+  Cria();
+  struct Caso {
+    const char* edit;
+    const char* texto;
+    const char* botao;
+    std::string quadro;
+  };
+  const Caso casos[] = {
+      {"Edit4", "150", "PbFeFreq", B({0x00, 0x10, 0x00, 0x96})},
+      {"EdK", "1.5", "PbKFreq", B({0x00, 0x1B, 0x00, 0x0F})},
+      {"EdK420", "1.000", "PbK420", B({0x00, 0x1C, 0x03, 0xE8})},
+      {"Edit34", "", "PbUnidadeTot", B({0x00, 0x0C, 0x00, 0x7B})},
+      {"EdCalhaParshall", "7.5", "PbLarguraCalha", B({0x00, 0x0B})},
+      {"Edit49", "70000", "PbLimiteHi", B({0x00, 0x18, 0x11, 0x70})},
+      {"EdFuncaoLin", "2", "PbLinearizacao", B({0x00, 0x21, 0x00, 0x02})},
+      {nullptr, nullptr, "PbZeroTot", B({0x00, 0x14, 0x00, 0x01})},
+      {nullptr, nullptr, "PbLeitura", B({0x00, 0xFF, 0x00, 0x7B})},
+  };
+  for (const Caso& caso : casos) {
+    if (caso.edit) Controle<QLineEdit>(caso.edit)->setText(caso.texto);
+    Controle<QPushButton>(caso.botao)->click();
+    EXPECT_EQ(Hex(linha.Read(caso.quadro.size(), 2s)), Hex(caso.quadro)) << caso.botao;
+  }
+  // The table window's "UpLoad" goes through the same frame step.
+  conf->PbConfigClick(tab->PbUpLoad);
+  EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 FE 00 7B ");
+  EXPECT_EQ(linha.Read(1, 200ms), "");
+}
+
+TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
+  Cria();
+  conf->AwaitingReply = true;
+  std::string resposta = B({0x00, 0x0A, 0x00, 0x02,     // echo of 10
+                            0x00, 0x1B, 0x03, 0xE8,     // K of 27
+                            0x00, 0x1C, 0x01, 0xF4,     // K of 28
+                            0x00, 0x20, 0x00, 0x7B,     // firmware version
+                            0x00, 0x29, 0x01, 0x00,     // flow of cell 1
+                            0x00, 0x47, 0x00, 0x09,     // flow of cell 16
+                            0x00, 0x46, 0x00, 0x2A,     // frequency of cell 16
+                            0x00, 0x14, 0x00, 0x01}) +  // totaliser zeroed
+                         std::string("\0\x25", 2) +
+                         "Vazao  total" + std::string(4, '\0') +
+                         B({0x00, 0x26, 0xDF, 'C', ' ', ' '}) +
+                         B({0x00, 0x27, ' ', 0xDF, 'C', ' '}) + B({0x00, 0x10, 0x00});
+  conf->RecebeParametros(resposta);
+  EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
+  EXPECT_EQ(Utf8(conf->Edit30->text()), "1");  // the value edit is not the echo
+  EXPECT_EQ(Utf8(conf->Edit2->text()), "1.000");
+  EXPECT_EQ(Utf8(conf->Edit9->text()), ".500");
+  EXPECT_EQ(Utf8(conf->EdVersao->text()), "1.2.3");
+  EXPECT_EQ(tab->Celula(1, 2), "256");
+  EXPECT_EQ(tab->Celula(1, 1), "0");
+  EXPECT_EQ(tab->Celula(16, 2), "9");
+  EXPECT_EQ(tab->Celula(16, 1), "42");
+  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVerde);
+  EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandeza->text()), "Vazaototal");
+  EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandezaAbrev->text()),
+            "\xDF"
+            "C");
+  EXPECT_EQ(vcl::Bytes(uni->EdEcoUnidade->text()), "C");
+  EXPECT_EQ(Hex(resposta), "00 10 00 ");
+
+  // Codes with no destination change nothing.
+  std::vector<QString> antes;
+  for (QLineEdit* edit : conf->findChildren<QLineEdit*>()) antes.push_back(edit->text());
+  std::string semDestino =
+      B({0x00, 0x13, 0x00, 0x05, 0x00, 0x22, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05});
+  conf->RecebeParametros(semDestino);
+  std::vector<QString> depois;
+  for (QLineEdit* edit : conf->findChildren<QLineEdit*>()) depois.push_back(edit->text());
+  EXPECT_EQ(antes, depois);
+
+  std::string naoZerado = B({0x00, 0x14, 0x00, 0x00});
+  conf->RecebeParametros(naoZerado);
+  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
+
+  // With no request outstanding nothing is decoded and the reply stays.
+  conf->AwaitingReply = false;
+  std::string fora = B({0x00, 0x0A, 0x00, 0x03});
+  conf->RecebeParametros(fora);
+  EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
+  EXPECT_EQ(fora.size(), 4u);
+}
+
+TEST_F(Janelas, AnEchoAnnouncesOnlyANewValue) {
+  Cria();
+  int mudancas = 0;
+  QObject::connect(conf->EdEcoTipoLeitura, &QLineEdit::textChanged, [&] { ++mudancas; });
+  conf->AwaitingReply = true;
+  for (const int valor : {2, 2, 3}) {
+    std::string resposta = B({0x00, 0x0A, 0x00, valor});
+    conf->RecebeParametros(resposta);
+  }
+  EXPECT_EQ(mudancas, 2);
+}
+
+TEST_F(Janelas, TimeOutRunsFromTheFirstUnansweredRequest) {
+  Cria();
+  conf->Transmite(B({0x00, 0x10, 0x00, 0x01}));
+  clock.Advance(1500);
+  conf->Transmite(B({0x00, 0x10, 0x00, 0x02}));
+  conf->ReadingInstant = true;
+  bool aguardandoComCaixaAberta = false;
+  bool leituraComCaixaAberta = true;
+  dialogos.Answer(vcl::mrOk, [&] {
+    aguardandoComCaixaAberta = conf->AwaitingReply;
+    leituraComCaixaAberta = conf->ReadingInstant;
+  });
+  clock.Advance(499);
+  EXPECT_TRUE(dialogos.shown().empty());
+  clock.Advance(1);
+  ASSERT_EQ(dialogos.shown().size(), 1u);
+  EXPECT_EQ(dialogos.shown()[0].text, "Timeout na recepção");
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+  EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbOK);
+  EXPECT_TRUE(aguardandoComCaixaAberta);
+  EXPECT_FALSE(leituraComCaixaAberta);
+  EXPECT_FALSE(conf->AwaitingReply);
+  EXPECT_FALSE(conf->TimerTimeOut.Enabled());
+  clock.Advance(4000);
+  EXPECT_EQ(dialogos.shown().size(), 1u);
+}
+
+TEST_F(Janelas, EndOfReplyDispatchesAndResetsTheLink) {
+  Cria();
+  struct Caso {
+    const char* nome;
+    bool aguardando;
+    bool leituraModbus;
+    const char* eco;
+  };
+  // A parameter reply after a Modbus request fails the CRC and is dropped;
+  // bytes that nobody asked for are only shown.
+  const Caso casos[] = {{"parameter reply", true, false, "2"},
+                        {"after a Modbus request", true, true, ""},
+                        {"nothing outstanding", false, false, ""}};
+  // With no send in between, every reply is shown on the same line.
+  std::string monitor;
+  for (const Caso& caso : casos) {
+    conf->EdEcoTipoLeitura->clear();
+    conf->AwaitingReply = caso.aguardando;
+    conf->ReadingTotal = caso.leituraModbus;
+    conf->RxBuffer = B({0x00, 0x0A, 0x00, 0x02});
+    conf->TimerFimRxTimer();
+    EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), caso.eco) << caso.nome;
+    EXPECT_FALSE(conf->AwaitingReply);
+    EXPECT_FALSE(conf->ReadingTotal);
+    EXPECT_TRUE(conf->RxBuffer.empty());
+    monitor += "0 10 0 2 ";
+    EXPECT_EQ(conf->Monitor.TextoLinha(conf->Monitor.Count() - 1), monitor) << caso.nome;
+  }
+}
+
+TEST_F(Janelas, TableOpensBesideTheMainWindowNamesWindowBlocksIt) {
+  Cria();
+  EXPECT_FALSE(tab->testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_FALSE(uni->testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_TRUE(conf->testAttribute(Qt::WA_QuitOnClose));
+
+  conf->PbAbreTabela->click();
+  EXPECT_TRUE(tab->isVisible());
+  EXPECT_EQ(tab->windowModality(), Qt::NonModal);
+
+  bool modalAberta = false;
+  QTimer::singleShot(0, [&] {
+    modalAberta = uni->isVisible() && uni->windowModality() == Qt::ApplicationModal;
+    uni->close();
+  });
+  conf->PbUnidade->click();
+  EXPECT_TRUE(modalAberta);
+  EXPECT_FALSE(uni->isVisible());
+}
+
+}  // namespace
