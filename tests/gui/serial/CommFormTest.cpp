@@ -50,8 +50,9 @@ class CommFormTest : public ::testing::Test {
   TempFolder folder;
   PtyLine com1;
   PtyLine com2;
-  TComPort port;
+  // Outlives the port, whose destructor raises OnClose.
   std::vector<std::string> events;
+  TComPort port;
 };
 
 }  // namespace
@@ -231,6 +232,8 @@ TEST_F(CommFormTest, AnEmptyNumberStopsGravaBeforeTheFileAndTheReopen) {
 }
 
 int main(int argc, char** argv) {
+  // Test discovery runs the program without the test environment.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

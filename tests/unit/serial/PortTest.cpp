@@ -21,6 +21,17 @@ class PortTest : public ::testing::Test {
  protected:
   PortTest() { folder.MapPort("COM1", line.SlavePath()); }
 
+  // The handlers a test binds use its locals, which are gone by now; with
+  // smSynchronize they run only when this thread serves them, so they can be
+  // unbound before the port closes.
+  void TearDown() override {
+    port.OnRxChar = nullptr;
+    port.OnTxEmpty = nullptr;
+    port.OnOpen = nullptr;
+    port.OnClose = nullptr;
+    port.Close();
+  }
+
   TempFolder folder;
   PtyLine line;
   TComPort port;
@@ -306,14 +317,23 @@ struct Deliveries {
   }
 };
 
-class DeliveryTest : public PortTest, public ::testing::WithParamInterface<TSyncMethod> {};
+// What the handlers use lives in the fixture and the port closes before it
+// goes, since with smNone a handler may be running on the event thread.
+class DeliveryTest : public PortTest, public ::testing::WithParamInterface<TSyncMethod> {
+ protected:
+  void TearDown() override {
+    port.Close();
+    PortTest::TearDown();
+  }
+
+  vcl::ScopedScriptedDialogs boxes;
+  Deliveries seen;
+  std::atomic<bool> failNext{true};
+};
 
 }  // namespace
 
 TEST_P(DeliveryTest, ReceivedBytesReachTheHandlerAndAFailingHandlerIsReported) {
-  vcl::ScopedScriptedDialogs boxes;
-  Deliveries seen;
-  std::atomic<bool> failNext{true};
   port.SetSyncMethod(GetParam());
   port.OnRxChar = [&](vcl::TObject* sender, std::int32_t inQue) {
     EXPECT_EQ(&port, sender);

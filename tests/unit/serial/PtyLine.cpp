@@ -17,19 +17,19 @@
 #include "Threads.h"
 
 PtyLine::PtyLine() {
-  int slave = -1;
   char name[PATH_MAX];
-  if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
   termios raw;
-  tcgetattr(slave, &raw);
+  tcgetattr(slave_, &raw);
   cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
-  // The port opens the slave itself, exclusively.
-  close(slave);
+  tcsetattr(slave_, TCSANOW, &raw);
   slavePath_ = name;
 }
 
-PtyLine::~PtyLine() { HangUp(); }
+PtyLine::~PtyLine() {
+  HangUp();
+  close(slave_);
+}
 
 void PtyLine::Write(const std::string& bytes) {
   std::size_t done = 0;

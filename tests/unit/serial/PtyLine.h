@@ -24,6 +24,9 @@ class PtyLine {
 
  private:
   int master_ = -1;
+  // Held open for the life of the line: a pseudo-terminal whose slave side
+  // every process has closed reads as hung up.
+  int slave_ = -1;
   std::string slavePath_;
 };
 
