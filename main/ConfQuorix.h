@@ -207,8 +207,7 @@ class TFrmConfVazao : public vcl::TForm {
   bool PreparaEnvio(std::uint8_t codigo);
 
   void AplicaRegistro(const quorix::TRegistro& registro);
-  // Writes an echo-like field only when its text changes, so its change
-  // notification comes once per new value.
+  // Writes a field the reply decoder fills; nullptr writes nothing.
   static void EscreveTexto(QLineEdit* campo, const std::string& texto);
 
   // The Modbus branch of the end of a reply: the whole reply's CRC must

@@ -59,7 +59,7 @@ void TFrmConfVazao::AplicaRegistro(const quorix::TRegistro& registro) {
 }
 
 void TFrmConfVazao::EscreveTexto(QLineEdit* campo, const std::string& texto) {
-  if (!campo) return;
-  const QString novo = vcl::Latin1(texto);
-  if (campo->text() != novo) campo->setText(novo);
+  // QLineEdit announces a change only when the text differs, which is what
+  // the echoes' change handlers rely on.
+  if (campo) campo->setText(vcl::Latin1(texto));
 }
