@@ -191,8 +191,9 @@ struct Device : KernelObject {
     }
   }
 
-  // Reads what the device has, up to max bytes; a line that hung up reads as
-  // end of file or EIO.
+  // Reads what the device has, up to max bytes. With no minimum count and no
+  // time set, an empty line reads as 0 bytes; one that hung up fails with
+  // EIO (a pseudo-terminal whose other side closed) or shows in poll().
   std::size_t ReadDevice(BYTE* into, std::size_t max) {
     std::size_t got = 0;
     while (got < max && !HungUp) {
@@ -206,7 +207,7 @@ struct Device : KernelObject {
         got += kept;
       } else if (n < 0 && errno == EINTR) {
         continue;
-      } else if (n < 0 && errno == EAGAIN) {
+      } else if (n == 0 || errno == EAGAIN) {
         break;
       } else {
         MarkHungUp();

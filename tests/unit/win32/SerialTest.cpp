@@ -1,0 +1,631 @@
+// The serial device on pseudo-terminal pairs: the port opens the slave by
+// its path, the test plays the far end on the master with plain POSIX calls.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Win32Posix.h"
+
+unsigned DeviceSpeed(int fd);
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr DWORD Deadline = 5000;  // ms; only ever reached when something is broken
+
+// Runs a test in a folder of its own, for the port-name file.
+struct TempFolder {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path folder;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "win32-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    std::filesystem::current_path(folder);
+  }
+  ~TempFolder() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+  }
+  void Write(const std::string& text) const { std::ofstream(folder / "Portas.Cnf") << text; }
+};
+
+struct Overlapped {
+  OVERLAPPED ov{};
+  Overlapped() { ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+  ~Overlapped() { CloseHandle(ov.hEvent); }
+};
+
+struct Outcome {
+  DWORD error;
+  DWORD bytes;
+};
+
+// The end of an overlapped call: at once, or after its event (with a
+// deadline that only a fault reaches).
+Outcome Finish(HANDLE port, Overlapped& o, BOOL started, DWORD immediate) {
+  if (started) return {ERROR_SUCCESS, immediate};
+  const DWORD error = GetLastError();
+  if (error != ERROR_IO_PENDING) return {error, 0};
+  if (WaitForSingleObject(o.ov.hEvent, Deadline) != WAIT_OBJECT_0) return {WAIT_TIMEOUT, 0};
+  DWORD bytes = 0;
+  if (!GetOverlappedResult(port, &o.ov, &bytes, FALSE)) return {GetLastError(), bytes};
+  return {ERROR_SUCCESS, bytes};
+}
+
+HANDLE OpenPort(const std::string& name, DWORD flags = FILE_FLAG_OVERLAPPED) {
+  return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags,
+                     nullptr);
+}
+
+struct Line : ::testing::Test {
+  int master = -1;
+  int slave = -1;  // kept open to read back what the port set on the line
+  std::string path;
+  HANDLE port = INVALID_HANDLE_VALUE;
+
+  void SetUp() override {
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+    termios raw{};
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    port = OpenPort(path);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+  }
+
+  void TearDown() override {
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+    if (master >= 0) close(master);
+    close(slave);
+  }
+
+  void HangUp() {
+    close(master);
+    master = -1;
+  }
+
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  std::string Receive(std::size_t count) const {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Deadline);
+    while (got.size() < count && std::chrono::steady_clock::now() < end) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = read(master, buffer, std::min(sizeof buffer, count - got.size()));
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  Outcome Write(const std::string& bytes) const {
+    Overlapped o;
+    DWORD written = 0;
+    const BOOL started =
+        WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &o.ov);
+    return Finish(port, o, started, written);
+  }
+
+  DWORD InputWaiting() const {
+    DWORD errors = 0;
+    COMSTAT status{};
+    EXPECT_TRUE(ClearCommError(port, &errors, &status));
+    return status.cbInQue;
+  }
+
+  // Starts a comm-event wait and returns its outcome once it ends.
+  Outcome WaitEvent(DWORD mask, DWORD& events, const std::function<void()>& meanwhile = {}) {
+    EXPECT_TRUE(SetCommMask(port, mask));
+    Overlapped o;
+    const BOOL started = WaitCommEvent(port, &events, &o.ov);
+    if (meanwhile) meanwhile();
+    return Finish(port, o, started, 0);
+  }
+
+  // Sends bytes from the far end and waits until the port announced them.
+  void Arrive(const std::string& bytes) {
+    DWORD events = 0;
+    const Outcome waited = WaitEvent(EV_RXCHAR, events, [&] { Send(bytes); });
+    ASSERT_EQ(waited.error, 0u);
+    ASSERT_EQ(events, static_cast<DWORD>(EV_RXCHAR));
+  }
+};
+
+struct NameCase {
+  const char* file;  // nullptr: no Portas.Cnf at all
+  const char* name;
+  const char* device;  // nullptr: no device, error 2
+};
+
+TEST(PortNames, ResolveThroughPortasCnfInTheCurrentFolder) {
+  const NameCase cases[] = {
+      {nullptr, "COM1", "/dev/ttyS0"},
+      {nullptr, "COM8", "/dev/ttyS7"},
+      {"COM1=/dev/ttyUSB0\n", "COM1", "/dev/ttyUSB0"},
+      {"COM1=/dev/ttyUSB0\r\nCOM2=/dev/ttyACM0\r\n", "COM2", "/dev/ttyACM0"},
+      {"\n# COM3=/dev/old\n\n  COM3 =  /dev/new tty \t\r\n", "COM3", "/dev/new tty"},
+      {"#COM4=/dev/ttyUSB4\n", "COM4", "/dev/ttyS3"},
+      {"COM1=/dev/ttyUSB0\n", "COM6", "/dev/ttyS5"},
+      {"com5=/dev/ttyUSB5\n", "COM5", "/dev/ttyUSB5"},
+      {"COM1=\nCOM1=/dev/second\n", "COM1", "/dev/second"},
+      {"COM1=/dev/ttyUSB0\n", "/dev/pts/7", "/dev/pts/7"},
+      {nullptr, "COM9", nullptr},
+      {nullptr, "COM0", nullptr},
+      {"ttyUSB0=/dev/ttyUSB0\n", "ttyUSB0", nullptr},
+      {nullptr, "", nullptr},
+  };
+  for (const NameCase& c : cases) {
+    TempFolder folder;
+    if (c.file) folder.Write(c.file);
+    const auto device = win32posix::DevicePath(c.name);
+    SCOPED_TRACE(std::string(c.name) + " with " + (c.file ? c.file : "no file"));
+    if (c.device) {
+      ASSERT_TRUE(device.has_value());
+      EXPECT_EQ(*device, c.device);
+    } else {
+      EXPECT_FALSE(device.has_value());
+    }
+  }
+}
+
+TEST(PortNames, MissingDevicesAndOtherNamesFailWithNotFound) {
+  TempFolder folder;
+  folder.Write("COM1=/nonexistent/ttyUSB9\n");
+  for (const char* name : {"COM1", "/nonexistent/tty", "relative-name", "", "COM9", "/dev/null"}) {
+    SetLastError(0);
+    EXPECT_EQ(OpenPort(name), INVALID_HANDLE_VALUE) << name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name;
+  }
+}
+
+TEST_F(Line, ComNameOpensTheDeviceNamedInPortasCnf) {
+  CloseHandle(port);
+  TempFolder folder;
+  folder.Write("# test line\nCOM4=" + path + "\n");
+  port = OpenPort("COM4");
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(Write("ok").bytes, 2u);
+  EXPECT_EQ(Receive(2), "ok");
+}
+
+TEST_F(Line, ASecondOpenInThisProcessIsDenied) {
+  SetLastError(0);
+  EXPECT_EQ(OpenPort(path), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Closing gives the device back, exclusive mode included.
+  ASSERT_TRUE(CloseHandle(port));
+  port = OpenPort(path);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+TEST_F(Line, AnotherProcessCannotTakeTheOpenDevice) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process got the device";
+}
+
+TEST_F(Line, ADeviceHeldByAnotherProcessIsDenied) {
+  CloseHandle(port);
+  port = INVALID_HANDLE_VALUE;
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    [[maybe_unused]] auto w = write(ready[1], &held, 1);
+    char go;
+    [[maybe_unused]] auto r = read(release[0], &go, 1);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  SetLastError(0);
+  EXPECT_EQ(OpenPort(path), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(write(release[1], "x", 1), 1);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  port = OpenPort(path);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+struct StateCase {
+  DWORD baud;
+  BYTE size;
+  BYTE parity;
+  BYTE stop;
+  bool ctsFlow;
+  bool outX;
+  bool inX;
+  tcflag_t parityBits;  // of PARENB, PARODD, CMSPAR
+};
+
+DCB MakeState(const StateCase& c) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  dcb.BaudRate = c.baud;
+  dcb.fBinary = 1;
+  dcb.ByteSize = c.size;
+  dcb.Parity = c.parity;
+  dcb.StopBits = c.stop;
+  dcb.fOutxCtsFlow = c.ctsFlow;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fOutX = c.outX;
+  dcb.fInX = c.inX;
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
+  return dcb;
+}
+
+TEST_F(Line, DeviceControlBlockReachesTheLine) {
+  const StateCase cases[] = {
+      {9600, 8, NOPARITY, ONESTOPBIT, false, false, false, 0},
+      {110, 7, EVENPARITY, TWOSTOPBITS, false, false, false, PARENB},
+      {14400, 8, ODDPARITY, ONESTOPBIT, true, false, false, PARENB | PARODD},
+      {56000, 6, MARKPARITY, ONESTOPBIT, false, true, false, PARENB | PARODD | CMSPAR},
+      {115200, 5, SPACEPARITY, ONE5STOPBITS, false, false, true, PARENB | CMSPAR},
+      {19200, 8, NOPARITY, ONESTOPBIT, false, true, true, 0},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.baud);
+    DCB dcb = MakeState(c);
+    dcb.XonChar = 0x21;
+    dcb.XoffChar = 0x23;
+    ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(DeviceSpeed(slave), c.baud);
+    // A pseudo-terminal forces 8 data bits and no parity enable; the rest of
+    // the parity choice stays visible.
+    EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityBits & (PARODD | CMSPAR));
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop != ONESTOPBIT);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow);
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.outX);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.inX);
+    EXPECT_EQ(t.c_cc[VSTART], 0x21);
+    EXPECT_EQ(t.c_cc[VSTOP], 0x23);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << "the line stays raw";
+
+    DCB back{};
+    ASSERT_TRUE(GetCommState(port, &back));
+    EXPECT_EQ(back.BaudRate, c.baud);
+    EXPECT_EQ(back.ByteSize, c.size);
+    EXPECT_EQ(back.Parity, c.parity);
+    EXPECT_EQ(back.StopBits, c.stop);
+    EXPECT_EQ(back.fOutX, c.outX ? 1u : 0u);
+  }
+}
+
+TEST_F(Line, RtsHandshakeAndModemLinesAreAcceptedWithoutModemLines) {
+  DCB dcb = MakeState({9600, 8, NOPARITY, ONESTOPBIT, false, false, false, 0});
+  for (DWORD rts : {RTS_CONTROL_DISABLE, RTS_CONTROL_HANDSHAKE, RTS_CONTROL_TOGGLE}) {
+    dcb.fRtsControl = rts;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    ASSERT_TRUE(SetCommState(port, &dcb)) << rts << ": " << GetLastError();
+    termios t{};
+    tcgetattr(slave, &t);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, rts == RTS_CONTROL_HANDSHAKE);
+    // Writes still go out while RTS follows them.
+    EXPECT_EQ(Write("rts").bytes, 3u);
+    EXPECT_EQ(Receive(3), "rts");
+  }
+}
+
+TEST_F(Line, InvalidDeviceControlBlocksAreBadParameters) {
+  const auto valid = [] {
+    return MakeState({9600, 8, NOPARITY, ONESTOPBIT, false, false, false, 0});
+  };
+  const std::function<void(DCB&)> faults[] = {
+      [](DCB& d) { d.ByteSize = 4; },
+      [](DCB& d) { d.ByteSize = 9; },
+      [](DCB& d) { d.Parity = 5; },
+      [](DCB& d) { d.StopBits = 3; },
+      [](DCB& d) { d.BaudRate = 12345; },
+      [](DCB& d) { d.BaudRate = 0; },
+      [](DCB& d) { d.StopBits = ONE5STOPBITS; },
+      [](DCB& d) {
+        d.ByteSize = 5;
+        d.StopBits = TWOSTOPBITS;
+      },
+      [](DCB& d) {
+        d.fOutX = 1;
+        d.XoffChar = d.XonChar;
+      },
+  };
+  DCB before{};
+  ASSERT_TRUE(GetCommState(port, &before));
+  for (std::size_t i = 0; i < std::size(faults); ++i) {
+    DCB dcb = valid();
+    faults[i](dcb);
+    SetLastError(0);
+    EXPECT_FALSE(SetCommState(port, &dcb)) << "case " << i;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "case " << i;
+  }
+  DCB after{};
+  ASSERT_TRUE(GetCommState(port, &after));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "a refused block changes nothing";
+}
+
+TEST_F(Line, QueueSizesAndTimeoutsAreKept) {
+  EXPECT_FALSE(SetupComm(port, 0, 1024));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(SetupComm(port, 1024, 1024));
+  COMMTIMEOUTS set{MAXDWORD, 0, 0, 100, 1000};
+  ASSERT_TRUE(SetCommTimeouts(port, &set));
+  COMMTIMEOUTS got{};
+  ASSERT_TRUE(GetCommTimeouts(port, &got));
+  EXPECT_EQ(std::memcmp(&set, &got, sizeof set), 0);
+}
+
+TEST_F(Line, OverlappedWriteOfFourBytesCompletesWithFour) {
+  Overlapped o;
+  DWORD written = 0;
+  const BOOL started = WriteFile(port, "\x00\x10\x00\x96", 4, &written, &o.ov);
+  const Outcome done = Finish(port, o, started, written);
+  EXPECT_EQ(done.error, 0u);
+  EXPECT_EQ(done.bytes, 4u);
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 0), WAIT_OBJECT_0) << "completion signals the event";
+  EXPECT_EQ(Receive(4), std::string("\x00\x10\x00\x96", 4));
+}
+
+TEST_F(Line, ReadWithDefaultTimeoutsReturnsWhatIsWaitingAtOnce) {
+  Arrive("abc");
+  EXPECT_EQ(InputWaiting(), 3u);
+  char buffer[10] = {};
+  Overlapped o;
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, buffer, 10, &read, &o.ov)) << GetLastError();
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 0), WAIT_OBJECT_0);
+  // Nothing waiting: still at once, with nothing.
+  ASSERT_TRUE(ReadFile(port, buffer, 10, &read, &o.ov));
+  EXPECT_EQ(read, 0u);
+}
+
+TEST_F(Line, ReadWithTotalTimeoutWaitsForTheCountOrTheTime) {
+  COMMTIMEOUTS timeouts{0, 0, 300, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+  char buffer[10] = {};
+  {
+    Overlapped o;
+    DWORD read = 0;
+    const BOOL started = ReadFile(port, buffer, 10, &read, &o.ov);
+    ASSERT_FALSE(started);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_FALSE(GetOverlappedResult(port, &o.ov, &read, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+    Send("0123456789");
+    ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetOverlappedResult(port, &o.ov, &read, FALSE));
+    EXPECT_EQ(read, 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  }
+  {
+    Overlapped o;
+    DWORD read = 0;
+    Send("xy");
+    const BOOL started = ReadFile(port, buffer, 10, &read, &o.ov);
+    const Outcome done = Finish(port, o, started, read);
+    EXPECT_EQ(done.error, 0u);
+    EXPECT_EQ(done.bytes, 2u) << "the total time ends the read with what came";
+  }
+}
+
+TEST_F(Line, RxCharIsReportedOncePerArrival) {
+  Arrive("12");
+  // The same bytes, still unread, are not announced again.
+  DWORD events = 0;
+  Overlapped o;
+  ASSERT_FALSE(WaitCommEvent(port, &events, &o.ov));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 50), WAIT_TIMEOUT);
+  Send("3");
+  ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+  DWORD bytes = 0;
+  ASSERT_TRUE(GetOverlappedResult(port, &o.ov, &bytes, FALSE));
+  EXPECT_EQ(events, static_cast<DWORD>(EV_RXCHAR));
+  EXPECT_EQ(InputWaiting(), 3u);
+}
+
+TEST_F(Line, TxEmptyFollowsAWrite) {
+  DWORD events = 0;
+  const Outcome waited =
+      WaitEvent(EV_TXEMPTY | EV_RXCHAR, events, [&] { EXPECT_EQ(Write("ping").bytes, 4u); });
+  EXPECT_EQ(waited.error, 0u);
+  EXPECT_EQ(events, static_cast<DWORD>(EV_TXEMPTY));
+  EXPECT_EQ(Receive(4), "ping");
+}
+
+TEST_F(Line, ANewMaskEndsThePendingWaitWithNoEvent) {
+  DWORD events = 0xFFFF;
+  const Outcome waited = WaitEvent(EV_RXCHAR, events, [&] { EXPECT_TRUE(SetCommMask(port, 0)); });
+  EXPECT_EQ(waited.error, 0u);
+  EXPECT_EQ(events, 0u);
+  // With no events selected there is nothing to wait for.
+  Overlapped o;
+  EXPECT_FALSE(WaitCommEvent(port, &events, &o.ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(Line, PurgeAbortsPendingWaitsAndReads) {
+  COMMTIMEOUTS blocking{0, 0, 0, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(port, &blocking));
+  DWORD events = 0;
+  const Outcome waited =
+      WaitEvent(EV_RXCHAR, events, [&] { EXPECT_TRUE(PurgeComm(port, PURGE_RXABORT)); });
+  EXPECT_EQ(waited.error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+
+  char buffer[8];
+  Overlapped o;
+  DWORD read = 0;
+  const BOOL started = ReadFile(port, buffer, sizeof buffer, &read, &o.ov);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT));
+  EXPECT_EQ(Finish(port, o, started, read).error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+
+  EXPECT_FALSE(PurgeComm(port, 0x10));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(Line, ClearPurgeDropsWaitingInput) {
+  Arrive("stale");
+  ASSERT_TRUE(PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR));
+  EXPECT_EQ(InputWaiting(), 0u);
+}
+
+TEST_F(Line, ClosingTheHandleEndsItsPendingOperations) {
+  COMMTIMEOUTS blocking{0, 0, 0, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(port, &blocking));
+  char buffer[8];
+  Overlapped o;
+  DWORD read = 0;
+  ASSERT_FALSE(ReadFile(port, buffer, sizeof buffer, &read, &o.ov));
+  ASSERT_TRUE(CloseHandle(port));
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+  EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &read, &o.ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  port = INVALID_HANDLE_VALUE;
+}
+
+TEST_F(Line, HangUpFailsThePendingWaitAndEveryLaterOne) {
+  DWORD events = 0;
+  const Outcome waited = WaitEvent(EV_RXCHAR, events, [&] { HangUp(); });
+  EXPECT_NE(waited.error, 0u);
+  EXPECT_NE(waited.error, static_cast<DWORD>(WAIT_TIMEOUT));
+
+  Overlapped o;
+  EXPECT_FALSE(WaitCommEvent(port, &events, &o.ov));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  char buffer[4];
+  DWORD moved = 0;
+  EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &moved, &o.ov));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_FALSE(WriteFile(port, "x", 1, &moved, &o.ov));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+}
+
+// The event thread's loop on a device that is gone ends at its first
+// failure instead of spinning through empty successes.
+TEST_F(Line, EventLoopOnAHungUpDeviceEndsByItself) {
+  ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_TXEMPTY | EV_ERR));
+  HangUp();
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> deliveries{0};
+  auto loop = std::async(std::launch::async, [&] {
+    Overlapped o;
+    const HANDLE list[2] = {stop, o.ov.hEvent};
+    DWORD mask = 0;
+    DWORD bytes = 0;
+    for (int round = 0; round < 100000; ++round) {
+      if (!WaitCommEvent(port, &mask, &o.ov) && GetLastError() != ERROR_IO_PENDING) return round;
+      if (WaitForMultipleObjects(2, list, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return -1;
+      if (!GetOverlappedResult(port, &o.ov, &bytes, FALSE)) return round;
+      ++deliveries;
+    }
+    return -2;
+  });
+  const bool ended =
+      loop.wait_for(std::chrono::milliseconds(Deadline)) == std::future_status::ready;
+  SetEvent(stop);
+  ASSERT_TRUE(ended);
+  EXPECT_LE(loop.get(), 1);
+  EXPECT_LE(deliveries.load(), 1);
+  CloseHandle(stop);
+}
+
+// The shape of the port component: an event thread waits and reads, the
+// main thread writes and asks for the status, on the same handle at once.
+TEST_F(Line, EventThreadAndMainThreadShareTheHandle) {
+  ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_TXEMPTY));
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::mutex mutex;
+  std::condition_variable grew;
+  std::string received;
+  std::thread events([&] {
+    Overlapped wait;
+    const HANDLE list[2] = {stop, wait.ov.hEvent};
+    DWORD mask = 0;
+    DWORD bytes = 0;
+    for (;;) {
+      if (!WaitCommEvent(port, &mask, &wait.ov) && GetLastError() != ERROR_IO_PENDING) return;
+      if (WaitForMultipleObjects(2, list, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+      if (!GetOverlappedResult(port, &wait.ov, &bytes, FALSE)) return;
+      if (!(mask & EV_RXCHAR)) continue;
+      DWORD errors = 0;
+      COMSTAT status{};
+      ClearCommError(port, &errors, &status);
+      std::string chunk(status.cbInQue, '\0');
+      Overlapped r;
+      DWORD got = 0;
+      if (!ReadFile(port, chunk.data(), status.cbInQue, &got, &r.ov)) continue;
+      std::lock_guard lock(mutex);
+      received.append(chunk, 0, got);
+      grew.notify_all();
+    }
+    SetCommMask(port, 0);
+    GetOverlappedResult(port, &wait.ov, &bytes, TRUE);
+  });
+  std::string sent;
+  for (int i = 0; i < 200; ++i) {
+    const std::string frame = "frame" + std::to_string(i) + ";";
+    Send(frame);
+    sent += frame;
+    EXPECT_EQ(Write(frame).bytes, frame.size());
+    EXPECT_EQ(Receive(frame.size()), frame);
+    DWORD errors = 0;
+    COMSTAT status{};
+    EXPECT_TRUE(ClearCommError(port, &errors, &status));
+  }
+  {
+    std::unique_lock lock(mutex);
+    grew.wait_for(lock, std::chrono::milliseconds(Deadline),
+                  [&] { return received.size() >= sent.size(); });
+    EXPECT_EQ(received, sent);
+  }
+  SetEvent(stop);
+  events.join();
+  CloseHandle(stop);
+}
+
+}  // namespace
