@@ -225,6 +225,8 @@ TEST_F(PortTest, OutOfRangeSettingsAreRefusedAndACorrectedOpenSucceeds) {
 }
 
 TEST_F(PortTest, WritesAndReadsTransferTheBytes) {
+  bool rxChar = false;
+  port.OnRxChar = [&](vcl::TObject*, std::int32_t) { rxChar = true; };
   port.Events = {};
   port.Open();
   EXPECT_FALSE(port.ThreadCreated());
@@ -240,6 +242,8 @@ TEST_F(PortTest, WritesAndReadsTransferTheBytes) {
   EXPECT_EQ("xyz", got.substr(0, 3));
   EXPECT_FALSE(port.AsyncPending());
   EXPECT_EQ(-2, port.WaitForLastAsync());
+  EXPECT_FALSE(vcl::CheckSynchronize());
+  EXPECT_FALSE(rxChar) << "no event thread watches a port with no events";
 }
 
 TEST_F(PortTest, TransfersOnAClosedPortFailAtOnce) {
