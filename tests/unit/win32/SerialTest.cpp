@@ -67,8 +67,13 @@ Outcome Finish(HANDLE port, Overlapped& o, BOOL started, DWORD immediate) {
   if (started) return {ERROR_SUCCESS, immediate};
   const DWORD error = GetLastError();
   if (error != ERROR_IO_PENDING) return {error, 0};
-  if (WaitForSingleObject(o.ov.hEvent, Deadline) != WAIT_OBJECT_0) return {WAIT_TIMEOUT, 0};
   DWORD bytes = 0;
+  if (WaitForSingleObject(o.ov.hEvent, Deadline) != WAIT_OBJECT_0) {
+    // The block must not go away under an operation that is still running.
+    PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT);
+    GetOverlappedResult(port, &o.ov, &bytes, TRUE);
+    return {WAIT_TIMEOUT, 0};
+  }
   if (!GetOverlappedResult(port, &o.ov, &bytes, FALSE)) return {GetLastError(), bytes};
   return {ERROR_SUCCESS, bytes};
 }
@@ -450,6 +455,42 @@ TEST_F(Line, ReadWithTotalTimeoutWaitsForTheCountOrTheTime) {
     EXPECT_EQ(done.error, 0u);
     EXPECT_EQ(done.bytes, 2u) << "the total time ends the read with what came";
   }
+}
+
+TEST_F(Line, WriteThatCannotLeaveInTimeFailsWithTheBytesWritten) {
+  // The far end reads nothing, so the line's buffer fills and stays full.
+  COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 200};
+  ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+  const std::string bulk(1 << 20, 'w');
+  const Outcome done = Write(bulk);
+  EXPECT_EQ(done.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  EXPECT_GT(done.bytes, 0u);
+  EXPECT_LT(done.bytes, bulk.size());
+}
+
+TEST_F(Line, HandleWithoutOverlappedFlagCompletesEachCallBeforeReturning) {
+  DWORD moved = 0;
+  EXPECT_FALSE(ReadFile(port, &moved, 1, &moved, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER))
+      << "an overlapped handle needs a block";
+  CloseHandle(port);
+  port = OpenPort(path, 0);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+  COMMTIMEOUTS blocking{0, 0, 0, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(port, &blocking));
+  ASSERT_TRUE(WriteFile(port, "sync", 4, &moved, nullptr));
+  EXPECT_EQ(moved, 4u);
+  EXPECT_EQ(Receive(4), "sync");
+  auto reader = std::async(std::launch::async, [&] {
+    char buffer[3] = {};
+    DWORD read = 0;
+    const BOOL ok = ReadFile(port, buffer, 3, &read, nullptr);
+    return ok ? std::string(buffer, read) : std::string("failed");
+  });
+  Send("a");
+  Send("bc");
+  ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(Deadline)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), "abc");
 }
 
 TEST_F(Line, RxCharIsReportedOncePerArrival) {
