@@ -114,6 +114,10 @@ struct Device : KernelObject {
   std::optional<Operation> Wait;
   std::deque<Operation> Reads;
   std::deque<Operation> Writes;
+  // Bytes the driver thread took from the device ahead of the reader. Taking
+  // them is how a new arrival is told from bytes already announced (poll()
+  // reports input for as long as any is waiting), and how the event
+  // character and the 80% mark are seen.
   std::deque<BYTE> Input;
   Toggle RtsToggle = Toggle::Off;
   bool RtsRaised = false;
@@ -328,7 +332,8 @@ struct Device : KernelObject {
   }
 
   // Waits for the output to leave the device, without holding the lock, so
-  // reads and writes go on meanwhile; then reports the empty transmitter.
+  // calls from other threads go on meanwhile (pending operations wait for the
+  // drain, a few character times); then reports the empty transmitter.
   void DrainOutput(std::unique_lock<std::mutex>& lock) {
     DrainWanted = false;
     int queued = 0;
