@@ -26,6 +26,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
+class QProgressBar;
 
 namespace quorix {
 struct TRegistro;
@@ -77,6 +78,9 @@ class TFrmConfVazao : public vcl::TForm {
   QPushButton* BitBtn1 = nullptr;     // "Apaga Rx"
   QPushButton* PbZeroTot = nullptr;   // "Zera totalizador", Tag 20
   QLineEdit* EdVersao = nullptr;
+  // How many frames of a running download have gone out; shown only while
+  // one runs.
+  QProgressBar* ProgressoDownload = nullptr;
   QLabel* Label10 = nullptr;
   QPlainTextEdit* REditor = nullptr;
 
@@ -153,6 +157,16 @@ class TFrmConfVazao : public vcl::TForm {
   void PbConfigClick(QPushButton* sender);
   void RecebeParametros(std::string& reply);
 
+  // Single-parameter commands and field editing.
+  void TimerPbZeraTotTimer();
+  void EdParExit(QLineEdit* sender);
+  void PbApagaEcoClick();
+
+  // Download of all parameters, and the paced sending of the shared queue.
+  void PbDownLoadClick();
+  void TimerTxTimer();
+  void TimerTimeOutEcoTimer();
+
   // Send and receive.
   void Transmite(const std::string& frame);
   void ComPortRxChar(vcl::TObject* sender, std::int32_t InQue);
@@ -205,6 +219,8 @@ class TFrmConfVazao : public vcl::TForm {
   // The commands concern's part of a button press before the frame is
   // built: confirmations and clearing the echo. False cancels the send.
   bool PreparaEnvio(std::uint8_t codigo);
+
+  void MostraProgresso(int enviados);
 
   void AplicaRegistro(const quorix::TRegistro& registro);
   // Writes a field the reply decoder fills; nullptr writes nothing.

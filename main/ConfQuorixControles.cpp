@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -94,6 +95,11 @@ void TFrmConfVazao::CriaControles() {
   vermelho.setColor(QPalette::ButtonText, kVermelho);
   PbZeroTot->setPalette(vermelho);
   EdVersao = NovoEdit(this, "EdVersao", 0, "0.0.0", {430, 280, 34, 21});
+  // In the free space of the right-hand column, under "Arquivo".
+  ProgressoDownload = Add(new QProgressBar(this), "ProgressoDownload");
+  ProgressoDownload->setGeometry(618, 246, 161, 16);
+  ProgressoDownload->setFormat("%v / %m");
+  ProgressoDownload->hide();
   Label10 = NovoRotulo(this, "Label10", "Versão do firmware do Quorix", {469, 284, 148, 13});
 
   REditor = Add(new QPlainTextEdit(this), "REditor");
@@ -196,6 +202,13 @@ void TFrmConfVazao::LigaEventos() {
   vcl::On(PbAbreTabela, &QPushButton::clicked, this, [this] { PbAbreTabelaClick(); });
   vcl::On(PbUnidade, &QPushButton::clicked, this, [this] { PbUnidadeClick(); });
   vcl::On(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  vcl::On(PbApagaEco, &QPushButton::clicked, this, [this] { PbApagaEcoClick(); });
+  vcl::On(PbDownLoad, &QPushButton::clicked, this, [this] { PbDownLoadClick(); });
+  for (QObject* componente : Components()) {
+    auto* edit = qobject_cast<QLineEdit*>(componente);
+    const int tag = edit ? vcl::Tag(edit) : 0;
+    if (tag > 9 && tag < 99) vcl::OnExit(edit, [this, edit] { EdParExit(edit); });
+  }
   vcl::On(Rg4a20Itens, &QButtonGroup::idClicked, this, [this] { Rg4a20Click(); });
 
   TimerFimRx.Name = "TimerFimRx";
@@ -203,8 +216,11 @@ void TFrmConfVazao::LigaEventos() {
   TimerTimeOut.Name = "TimerTimeOut";
   TimerTimeOut.OnTimer = [this] { TimerTimeOutTimer(); };
   TimerTx.Name = "TimerTx";
+  TimerTx.OnTimer = [this] { TimerTxTimer(); };
   TimerTimeOutEco.Name = "TimerTimeOutEco";
+  TimerTimeOutEco.OnTimer = [this] { TimerTimeOutEcoTimer(); };
   TimerPbZeraTot.Name = "TimerPbZeraTot";
+  TimerPbZeraTot.OnTimer = [this] { TimerPbZeraTotTimer(); };
   TimerTesteMulEscala.Name = "TimerTesteMulEscala";
 
   ComPort.Name = "ComPort";

@@ -1,6 +1,7 @@
 #include "QtVcl.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -8,6 +9,33 @@
 #include "Threads.h"
 
 namespace vcl {
+
+namespace {
+
+class ExitFilter : public QObject {
+ public:
+  ExitFilter(QObject* parent, std::function<void()> handler)
+      : QObject(parent), handler_(std::move(handler)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        Guard(handler_);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
+}  // namespace
+
+void OnExit(QWidget* control, std::function<void()> handler) {
+  control->installEventFilter(new ExitFilter(control, std::move(handler)));
+}
 
 QtTimerHost::~QtTimerHost() {
   for (auto& [id, timer] : timers_) delete timer;

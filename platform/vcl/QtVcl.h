@@ -33,6 +33,12 @@ QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context,
                           [handler = std::move(handler)] { Guard(handler); });
 }
 
+// The form library's OnExit: the focus moved from `control` to another
+// control of the program. A window losing activation (a message box coming
+// up, another program) is no exit, or a box shown by the handler would run
+// it again.
+void OnExit(QWidget* control, std::function<void()> handler);
+
 class QtTimerHost : public ITimerHost {
  public:
   ~QtTimerHost() override;

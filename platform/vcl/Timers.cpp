@@ -49,7 +49,9 @@ void VirtualClock::Advance(Millis span) {
   const Millis end = now_ + span;
   while (RunNext(end - now_)) {
   }
-  now_ = end;
+  // A handler may itself advance the clock (a test's "while the box is
+  // open"); time never goes back.
+  if (now_ < end) now_ = end;
 }
 
 TTimer::TTimer(TComponent* owner, Millis interval, bool enabled)

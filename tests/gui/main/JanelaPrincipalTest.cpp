@@ -25,68 +25,15 @@
 #include "TabLinear.h"
 #include "Timers.h"
 
+#include "Janelas.h"
+
 namespace {
+
+using namespace quorix_test;
 
 using namespace std::chrono_literals;
 using quorix::kCatalogo;
 using quorix::TLinhaCatalogo;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string texto;
-  for (const char c : bytes) {
-    char par[4];
-    std::snprintf(par, sizeof par, "%02X ", static_cast<unsigned char>(c));
-    texto += par;
-  }
-  return texto;
-}
-
-std::string Utf8(const QString& texto) { return texto.toUtf8().toStdString(); }
-
-const QColor kVerde(0, 128, 0);
-const QColor kVermelho(255, 0, 0);
-
-// The three windows as the program creates them, on a virtual clock, with
-// scripted message boxes and COM1 on a pseudo-terminal in a fresh folder.
-class Janelas : public ::testing::Test {
- protected:
-  void Cria(const std::string& dispositivo = {}) {
-    pasta.MapPort("COM1", dispositivo.empty() ? linha.SlavePath() : dispositivo);
-    conf = std::make_unique<TFrmConfVazao>();
-    tab = std::make_unique<TFrmTabLinear>();
-    uni = std::make_unique<TFrmCnfUnidades>();
-  }
-  void Destroi() {
-    uni.reset();
-    tab.reset();
-    conf.reset();
-  }
-  void TearDown() override { Destroi(); }
-
-  template <class T>
-  T* Controle(const char* nome) const {
-    return conf->findChild<T*>(nome);
-  }
-
-  struct Relogio {
-    Relogio() { vcl::SetTimerHost(&clock); }
-    ~Relogio() { vcl::SetTimerHost(nullptr); }
-    vcl::VirtualClock clock;
-  } relogio;
-  vcl::VirtualClock& clock = relogio.clock;
-  vcl::ScopedScriptedDialogs dialogos;
-  TempFolder pasta;
-  PtyLine linha;
-  std::unique_ptr<TFrmConfVazao> conf;
-  std::unique_ptr<TFrmTabLinear> tab;
-  std::unique_ptr<TFrmCnfUnidades> uni;
-};
 
 TEST_F(Janelas, CatalogueRowsStandInTheWindowAsTheTableSays) {
   Cria();
@@ -297,8 +244,10 @@ TEST_F(Janelas, FirstShowSendsTheUploadAndTheReplyIsHandledOnceAfterSilence) {
   EXPECT_FALSE(conf->TimerTimeOut.Enabled());
   EXPECT_FALSE(conf->TimerFimRx.Enabled());
   EXPECT_TRUE(conf->RxBuffer.empty());
-  EXPECT_EQ(conf->Monitor.TextoLinha(0), "0 255 0 123 (Tx)");
-  EXPECT_EQ(conf->Monitor.TextoLinha(1), "0 10 0 2 0 16 0 150 ");
+  // The monitor starts with one empty line, which the first send leaves
+  // above its own.
+  EXPECT_EQ(conf->Monitor.TextoLinha(1), "0 255 0 123 (Tx)");
+  EXPECT_EQ(conf->Monitor.TextoLinha(2), "0 10 0 2 0 16 0 150 ");
 
   clock.Advance(3000);
   EXPECT_TRUE(dialogos.shown().empty());

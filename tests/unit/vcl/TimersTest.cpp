@@ -92,4 +92,19 @@ TEST_F(TimersTest, ANewIntervalRestartsARunningTimer) {
   EXPECT_EQ(fired, std::vector<vcl::Millis>{1400});
 }
 
+TEST_F(TimersTest, AHandlerThatAdvancesTheClockNeverTurnsTimeBack) {
+  // A modal box's "while open" code moves time on inside a handler.
+  vcl::TTimer outer(nullptr, 100, true);
+  vcl::TTimer inner(nullptr, 250, true);
+  std::vector<vcl::Millis> innerFired;
+  outer.OnTimer = [&] {
+    outer.SetEnabled(false);
+    clock.Advance(300);
+  };
+  inner.OnTimer = [&] { innerFired.push_back(clock.Now()); };
+  clock.Advance(200);
+  EXPECT_EQ(clock.Now(), 400);
+  EXPECT_EQ(innerFired, std::vector<vcl::Millis>{250});
+}
+
 }  // namespace

@@ -1,0 +1,72 @@
+// The download of all parameters, and the paced sending of the queue that it
+// shares with the table download: one frame about every 300 ms, without
+// waiting for the echoes, which come back through the normal receive path.
+
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "CnfUnidades.h"
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+#include "QtVcl.h"
+#include "Variavel.h"
+
+namespace {
+
+const char* const kConfirmaDownload =
+    "ATENÇÃO: Esta operação ira transmitir todos os parâmetros para o Quorix\r\n"
+    "portando certifique-se que todos os campos estajam corretamente preenchidos.\r\n"
+    "Confirma a operação de DownLoad?";
+
+// How many entries the sequence from entry 1 will send.
+int TamanhoDaSequencia(const quorix::TFilaDownload& fila) {
+  int total = 0;
+  while (total + 1 < quorix::kCursorFimDownload && fila[total + 1].Codigo > 0) ++total;
+  return total;
+}
+
+}  // namespace
+
+void TFrmConfVazao::PbDownLoadClick() {
+  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
+    return;
+  }
+  std::vector<quorix::TEditValor> edits;
+  for (QObject* componente : Components()) {
+    if (auto* edit = qobject_cast<QLineEdit*>(componente)) {
+      edits.push_back({vcl::Tag(edit), vcl::Bytes(edit->text())});
+    }
+  }
+  quorix::PreencheFilaDownload(quorix::DownloadQueue, quorix::DownloadCursor, edits,
+                               vcl::Bytes(FrmCnfUnidades->Edit1->text()),
+                               vcl::Bytes(FrmCnfUnidades->Edit2->text()),
+                               vcl::Bytes(FrmCnfUnidades->Edit3->text()));
+  TimerTx.SetEnabled(true);
+}
+
+void TFrmConfVazao::TimerTxTimer() {
+  // Off before anything can fail, so a failing send never leaves the timer
+  // repeating it every 100 ms.
+  TimerTx.SetEnabled(false);
+  const auto quadro = quorix::ProximoQuadroDownload(quorix::DownloadQueue, quorix::DownloadCursor);
+  if (!quadro) {
+    ProgressoDownload->hide();
+    return;
+  }
+  Transmite(*quadro);
+  TimerTimeOutEco.SetEnabled(true);
+  MostraProgresso(quorix::DownloadCursor - 1);
+}
+
+void TFrmConfVazao::TimerTimeOutEcoTimer() {
+  TimerTx.SetEnabled(true);
+  TimerTimeOutEco.SetEnabled(false);
+}
+
+void TFrmConfVazao::MostraProgresso(int enviados) {
+  // A refill while a sequence runs starts it again from its first entry, so
+  // the total is taken anew at every frame.
+  ProgressoDownload->setMaximum(TamanhoDaSequencia(quorix::DownloadQueue));
+  ProgressoDownload->setValue(enviados);
+  ProgressoDownload->show();
+}
