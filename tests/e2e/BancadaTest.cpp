@@ -1,0 +1,238 @@
+// The tool against the simulated instrument on a pseudo-terminal: the
+// windows as the program creates them, on Qt's timers and the port's real
+// event thread, and the built program itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CnfUnidades.h"
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+#include "QtVcl.h"
+#include "SimProcess.h"
+#include "TabLinear.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Texto(const QLineEdit* edit) { return vcl::Bytes(edit->text()); }
+
+// Runs the event loop until `feito` holds or the time is up; sleeps in the
+// loop between events, never spins.
+bool Espera(const std::function<bool()>& feito, std::chrono::milliseconds limite = 10s) {
+  const auto prazo = std::chrono::steady_clock::now() + limite;
+  while (!feito()) {
+    if (std::chrono::steady_clock::now() > prazo) return false;
+    QEventLoop laco;
+    QTimer::singleShot(20, &laco, &QEventLoop::quit);
+    laco.exec();
+  }
+  return true;
+}
+
+// A fresh bench folder as the current folder: the tool's start folder, with
+// COM1 mapped to the simulator's link.
+class Pasta {
+ public:
+  Pasta() : anterior_(fs::current_path()) {
+    char modelo[] = "/tmp/quorix-e2e-XXXXXX";
+    caminho_ = mkdtemp(modelo);
+    fs::current_path(caminho_);
+    std::ofstream(caminho_ / "Portas.Cnf", std::ios::binary)
+        << "COM1=" << (caminho_ / "ttyQuorix").string() << "\r\n";
+  }
+  ~Pasta() {
+    fs::current_path(anterior_);
+    std::error_code erro;
+    fs::remove_all(caminho_, erro);
+  }
+  fs::path operator/(const char* nome) const { return caminho_ / nome; }
+
+ private:
+  fs::path anterior_;
+  fs::path caminho_;
+};
+
+class Bancada : public ::testing::Test {
+ protected:
+  void Liga(const std::vector<std::string>& falhas = {}) {
+    sim = std::make_unique<SimProcess>((pasta / "ttyQuorix").string(),
+                                       (pasta / "estado.txt").string(), falhas);
+    ASSERT_TRUE(sim->WaitReady());
+    conf = std::make_unique<TFrmConfVazao>();
+    tab = std::make_unique<TFrmTabLinear>();
+    uni = std::make_unique<TFrmCnfUnidades>();
+    ASSERT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+    conf->show();
+  }
+  void TearDown() override {
+    uni.reset();
+    tab.reset();
+    conf.reset();
+    sim.reset();
+  }
+  bool ParadoComo(std::map<int, std::string> esperado) {
+    return SimProcess::WaitFor(
+        [&] {
+          const auto estado = sim->State();
+          for (const auto& [codigo, valor] : esperado) {
+            const auto it = estado.find(codigo);
+            if (it == estado.end() || it->second != valor) return false;
+          }
+          return true;
+        },
+        2s);
+  }
+
+  Pasta pasta;
+  vcl::QtPlatform plataforma{"Quorix Config tool"};
+  vcl::ScopedScriptedDialogs dialogos;
+  std::unique_ptr<SimProcess> sim;
+  std::unique_ptr<TFrmConfVazao> conf;
+  std::unique_ptr<TFrmTabLinear> tab;
+  std::unique_ptr<TFrmCnfUnidades> uni;
+};
+
+TEST_F(Bancada, TheUploadAtStartFillsEchoesGridAndNames) {
+  Liga();
+  ASSERT_TRUE(Espera([&] { return !Texto(conf->EdFuncaoLinEco).empty(); }));
+  const auto estado = sim->State();
+  for (const auto& [eco, codigo] :
+       std::initializer_list<std::pair<QLineEdit*, int>>{{conf->EdEcoTipoLeitura, 10},
+                                                         {conf->Edit33, 11},
+                                                         {conf->EdEcoFeFreq, 16},
+                                                         {conf->EdEcoArea, 22},
+                                                         {conf->Edit53, 26},
+                                                         {conf->EdFuncaoLinEco, 33}}) {
+    EXPECT_EQ(Texto(eco), estado.at(codigo)) << codigo;
+  }
+  EXPECT_EQ(Texto(conf->Edit2), "1.000");
+  EXPECT_EQ(Texto(conf->EdVersao), "2.0.0");
+  for (int celula = 1; celula <= 16; ++celula) {
+    EXPECT_EQ(tab->Celula(celula, 1), estado.at(38 + 2 * celula)) << celula;
+    EXPECT_EQ(tab->Celula(celula, 2), estado.at(39 + 2 * celula)) << celula;
+  }
+  EXPECT_EQ(Texto(uni->EdEcoGrandeza), "Vazao");
+  EXPECT_EQ(Texto(uni->EdEcoGrandezaAbrev), "Vaz");
+  EXPECT_EQ(Texto(uni->EdEcoUnidade), "m3/h");
+  EXPECT_FALSE(conf->AwaitingReply);
+  EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+}
+
+TEST_F(Bancada, AParameterSentComesBackInItsEcho) {
+  Liga();
+  ASSERT_TRUE(Espera([&] { return Texto(conf->EdEcoFeFreq) == "150"; }));
+  conf->Edit4->setText("321");
+  conf->PbFeFreq->click();
+  // Emptied at the click, filled by the instrument's answer.
+  EXPECT_TRUE(Texto(conf->EdEcoFeFreq).empty());
+  ASSERT_TRUE(Espera([&] { return Texto(conf->EdEcoFeFreq) == "321"; }));
+  EXPECT_TRUE(ParadoComo({{16, "321"}}));
+  EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+}
+
+TEST_F(Bancada, ADownloadOfAllParametersLeavesTheInstrumentHoldingThem) {
+  Liga();
+  ASSERT_TRUE(Espera([&] { return !Texto(conf->EdFuncaoLinEco).empty(); }));
+  conf->EdCalhaParshall->setText("45");
+  conf->Edit4->setText("1200");
+  conf->EdK->setText("1.250");
+  conf->Edit54->setText("6");
+  uni->Edit1->setText("Nivel");
+  uni->Edit3->setText("C");
+  dialogos.Answer(vcl::mrYes);
+  conf->PbDownLoad->click();
+  // 24 frames, one about every 300 ms; their echoes come back meanwhile.
+  ASSERT_TRUE(
+      Espera([&] { return conf->ProgressoDownload->isHidden() && !conf->TimerTx.Enabled(); }, 20s));
+  // The unit C went out as the display's degree sign and C, and its echo
+  // keeps the sign.
+  ASSERT_TRUE(Espera([&] {
+    return Texto(uni->EdEcoUnidade) ==
+           "\xDF"
+           "C";
+  }));
+  EXPECT_TRUE(ParadoComo({{10, "1"},
+                          {11, "45"},
+                          {16, "1200"},
+                          {27, "1250"},
+                          {28, "1000"},
+                          {30, "6"},
+                          {33, "1"},
+                          {37, "Nivel           "},
+                          {39,
+                           "\xDF"
+                           "C  "}}));
+  EXPECT_EQ(Texto(conf->Edit33), "45");
+  EXPECT_EQ(Texto(conf->Edit2), "1.250");
+  EXPECT_EQ(Texto(uni->EdEcoGrandeza), "Nivel");
+  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{
+                                  "ATENÇÃO: Esta operação ira transmitir todos os parâmetros para "
+                                  "o Quorix\r\nportando certifique-se que todos os campos estajam "
+                                  "corretamente preenchidos.\r\nConfirma a operação de DownLoad?"});
+}
+
+TEST_F(Bancada, ASilentInstrumentEndsInTheTimeOut) {
+  Liga({"--silent"});
+  ASSERT_TRUE(Espera([&] { return !dialogos.shown().empty(); }, 5s));
+  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{"Timeout na recepção"});
+  EXPECT_FALSE(conf->AwaitingReply);
+  EXPECT_TRUE(Texto(conf->EdEcoFeFreq).empty());
+}
+
+// The built program, started in the bench folder as scripts/run starts it:
+// the first bytes it puts on the line ask for every parameter, and it answers
+// the simulator's answer reaches it.
+TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
+  Pasta pasta;
+  const std::string registro = (pasta / "sim.log").string();
+  const pid_t simulador = fork();
+  if (simulador == 0) {
+    freopen(registro.c_str(), "w", stderr);
+    execl(QUORIX_SIM_PATH, QUORIX_SIM_PATH, "--link", (pasta / "ttyQuorix").c_str(), nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(SimProcess::WaitFor([&] { return fs::exists(pasta / "ttyQuorix"); }, 10s));
+  const pid_t programa = fork();
+  if (programa == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(QUORIX_CONFIG_PATH, QUORIX_CONFIG_PATH, nullptr);
+    _exit(127);
+  }
+  const auto registroDiz = [&](const std::string& trecho) {
+    std::ifstream in(registro);
+    const std::string texto((std::istreambuf_iterator<char>(in)), {});
+    return texto.find(trecho) != std::string::npos;
+  };
+  const bool pediu = SimProcess::WaitFor([&] { return registroDiz("tx 00 0A"); }, 15s);
+  kill(programa, SIGTERM);
+  int estado = 0;
+  waitpid(programa, &estado, 0);
+  kill(simulador, SIGTERM);
+  waitpid(simulador, nullptr, 0);
+  ASSERT_TRUE(pediu);
+  std::ifstream in(registro);
+  std::string primeira;
+  std::getline(in, primeira);
+  while (primeira.rfind("rx ", 0) != 0 && std::getline(in, primeira)) {
+  }
+  EXPECT_EQ(primeira.rfind("rx 00 FF 00 7B", 0), 0u) << primeira;
+}
+
+}  // namespace

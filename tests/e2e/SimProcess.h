@@ -1,0 +1,90 @@
+// quorix-sim as a child process on a pseudo-terminal of its own, for tests
+// that need a peer on the line as a technician's bench would have one.
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SimProcess {
+ public:
+  // Starts the simulator with its link at `link` and its state written to
+  // `stateFile`; extra options (faults) follow.
+  SimProcess(const std::string& link, const std::string& stateFile,
+             const std::vector<std::string>& extra = {})
+      : link_(link), stateFile_(stateFile) {
+    std::vector<std::string> args = {QUORIX_SIM_PATH, "--link", link, "--state-file", stateFile};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~SimProcess() { Stop(); }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // True once the link to the pseudo-terminal exists.
+  bool WaitReady(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    return WaitFor([&] { return Exists(link_) && Exists(stateFile_); }, limit);
+  }
+
+  // The simulator's state: parameter and table codes to their values, names
+  // under 37..39.
+  std::map<int, std::string> State() const {
+    std::map<int, std::string> state;
+    std::ifstream in(stateFile_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      try {
+        state[std::stoi(line.substr(0, eq))] = line.substr(eq + 1);
+      } catch (const std::exception&) {
+        // Lines that are not code=value (comments, totalisers) are not state.
+      }
+    }
+    return state;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  template <class Condition>
+  static bool WaitFor(Condition done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+ private:
+  static bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+  }
+
+  std::string link_;
+  std::string stateFile_;
+  pid_t pid_ = -1;
+};
