@@ -74,7 +74,7 @@ void TFrmConfVazao::FormCreate() {
   StartDir = std::filesystem::current_path().string() + "\\";
   WorkDir.clear();
   DefineDiretorioPorta();
-  CarregaParametrosComm(StartDir, ComPort);
+  CarregaParametrosComm(1);
   AbrePorta();
   RxBuffer.clear();
   LeDirTrab();
@@ -90,6 +90,10 @@ void TFrmConfVazao::FormCreate() {
 }
 
 void TFrmConfVazao::DefineDiretorioPorta() { ComPort.Directory = StartDir; }
+
+void TFrmConfVazao::CarregaParametrosComm(int porta) {
+  if (porta == 1) ::CarregaParametrosComm(StartDir, ComPort);
+}
 
 void TFrmConfVazao::AbrePorta() { ComPort.Open(); }
 

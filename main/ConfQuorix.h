@@ -212,6 +212,9 @@ class TFrmConfVazao : public vcl::TForm {
   // The creation steps that reach the port, each its own step so a failure
   // names the step it ended.
   void DefineDiretorioPorta();
+  // Loads the serial settings file of port `porta` into ComPort; only port 1,
+  // the line to the instrument, has one.
+  void CarregaParametrosComm(int porta);
   void AbrePorta();
   // Until the first show the drive list has no change handler.
   void LigaSelDrive();

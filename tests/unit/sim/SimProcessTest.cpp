@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,10 +207,14 @@ bool OnPath(const std::string& program) {
 
 // Register values as mbpoll prints them: "[96]: \t100000".
 std::map<int, long> MbpollValues(const std::string& output) {
+  // Parsed by hand: std::regex trips a false maybe-uninitialized warning of
+  // g++ 12 in the optimised sanitizer build.
   std::map<int, long> values;
-  const std::regex line(R"(\[(\d+)\]:\s+(-?\d+))");
-  for (std::sregex_iterator i(output.begin(), output.end(), line), end; i != end; ++i) {
-    values[std::stoi((*i)[1])] = std::stol((*i)[2]);
+  std::stringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    int reg = 0;
+    long value = 0;
+    if (std::sscanf(line.c_str(), " [%d]: %ld", &reg, &value) == 2) values[reg] = value;
   }
   return values;
 }
