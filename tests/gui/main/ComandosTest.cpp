@@ -193,6 +193,33 @@ TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {
   EXPECT_EQ(Utf8(conf->Edit44->text()), "1");
 }
 
+TEST_F(Comandos, AReplyStopsTheTimeOutAndOneDuringItsBoxIsStillDecoded) {
+  const std::string resposta = B({0x00, 0x10, 0x00, 0x96});
+  const auto chega = [&] {
+    linha.Write(resposta);
+    ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
+    clock.Advance(100);
+  };
+
+  conf->PbFeFreq->click();
+  ASSERT_EQ(linha.Read(4, 2s).size(), 4u);
+  clock.Advance(1500);
+  chega();
+  EXPECT_EQ(Utf8(conf->EdEcoFeFreq->text()), "150");
+  clock.Advance(3000);
+  EXPECT_TRUE(dialogos.shown().empty());
+
+  // Late: the reply comes while "Timeout na recepção" is up.
+  conf->PbFeFreq->click();
+  ASSERT_EQ(linha.Read(4, 2s).size(), 4u);
+  EXPECT_TRUE(conf->EdEcoFeFreq->text().isEmpty());
+  dialogos.Answer(vcl::mrOk, chega);
+  clock.Advance(2000);
+  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{"Timeout na recepção"});
+  EXPECT_EQ(Utf8(conf->EdEcoFeFreq->text()), "150");
+  EXPECT_FALSE(conf->AwaitingReply);
+}
+
 std::vector<int> Codigos(const std::vector<std::string>& quadros) {
   std::vector<int> codigos;
   for (const auto& quadro : quadros) codigos.push_back(static_cast<unsigned char>(quadro.at(1)));
