@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "FonteJanela.h"
 #include "QtVcl.h"
 
 namespace {
@@ -27,7 +28,8 @@ QPixmap TimingDiagram(int width, int height) {
   const int left = labelWidth + lead;
   const int span = (width - left - 4) / 4;
   const int x[5] = {left, left + span, left + 2 * span, left + 3 * span, left + 4 * span};
-  const int top = 14;
+  // Room for a phase name on two lines ("Front" over "Porch").
+  const int top = 24;
   const int traceHeight = (height - top - 4) / 3;
   const char* phases[4] = {"Wait", "Front Porch", "Data", "Back Porch"};
 
@@ -112,6 +114,8 @@ void TMaskEdit::SetText(const std::string& text) { setText(vcl::Latin1(text)); }
 TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
   setObjectName("CommFrm");
   setWindowTitle("Parâmentros de comunicação");
+  // The layout is laid out in pixels for the windows' small font.
+  setFont(FonteJanela());
   setFixedSize(382, 292);
   setModal(true);
 
