@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "Threads.h"
 
@@ -84,7 +89,21 @@ int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButt
       box.setWindowTitle(title_);
       break;
   }
-  box.setText(QString::fromUtf8(text.c_str()));
+  const QString texto = QString::fromUtf8(text.c_str());
+  box.setText(texto);
+  // The form library sizes a box to its longest line; Qt would wrap the
+  // lines at a narrow width of its own, breaking the messages mid-sentence.
+  if (auto* rotulo = box.findChild<QLabel*>("qt_msgbox_label")) {
+    int largura = 0;
+    const QFontMetrics metrica(rotulo->font());
+    for (const QString& linha : texto.split('\n')) {
+      largura = std::max(largura, metrica.horizontalAdvance(linha.trimmed()));
+    }
+    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+      largura = std::min(largura, tela->availableGeometry().width() * 3 / 4);
+    }
+    rotulo->setMinimumWidth(largura + 4);
+  }
   QMessageBox::StandardButtons set;
   if (buttons & mbYes) set |= QMessageBox::Yes;
   if (buttons & mbNo) set |= QMessageBox::No;
