@@ -80,7 +80,7 @@ TEST_F(Comandos, ZeroingAsksTurnsRedAndGreenOnlyUntilFiveSecondsAfterTheClick) {
   conf->PbZeroTot->click();
   EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 14 00 01 ");
   EXPECT_TRUE(conf->TimerPbZeraTot.Enabled());
-  linha.Write(B({0x00, 0x14, 0x00, 0x01}));
+  linha.Write(Bytes({0x00, 0x14, 0x00, 0x01}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
   clock.Advance(100);
   EXPECT_EQ(CorZera(), kVerde);
@@ -91,7 +91,7 @@ TEST_F(Comandos, ZeroingAsksTurnsRedAndGreenOnlyUntilFiveSecondsAfterTheClick) {
   dialogos.Answer(vcl::mrYes);
   conf->PbZeroTot->click();
   EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 14 00 01 ");
-  linha.Write(B({0x00, 0x14, 0x00, 0x01}));
+  linha.Write(Bytes({0x00, 0x14, 0x00, 0x01}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
   clock.Advance(100);
   EXPECT_EQ(CorZera(), kVerde);
@@ -156,7 +156,7 @@ TEST_F(Comandos, TheFocusLeavingAnEditRunsTheCheckAndComesBack) {
   conf->Edit4->setText("0");
   dialogos.Clear();
   // A reply shown in the monitor takes the focus, as a click elsewhere would.
-  conf->DisplayPorta(B({0x00, 0x10}), 0);
+  conf->DisplayPorta(Bytes({0x00, 0x10}), 0);
   ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{"Valor invalido ou fora de faixa"});
   EXPECT_TRUE(conf->Edit4->hasFocus());
 
@@ -169,9 +169,9 @@ TEST_F(Comandos, TheFocusLeavingAnEditRunsTheCheckAndComesBack) {
 
 TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {
   conf->AwaitingReply = true;
-  std::string resposta = B({0x00, 0x0A, 0x00, 0x02, 0x00, 0x16, 0x00, 0x05, 0x00, 0x20,
-                            0x00, 0x7B, 0x00, 0x29, 0x01, 0x00, 0x00, 0x14, 0x00, 0x01}) +
-                         B({0x00, 0x26, 'T', 'e', 'm', 'p', 0x00, 0x27, 'm', '3', ' ', ' '});
+  std::string resposta = Bytes({0x00, 0x0A, 0x00, 0x02, 0x00, 0x16, 0x00, 0x05, 0x00, 0x20,
+                                0x00, 0x7B, 0x00, 0x29, 0x01, 0x00, 0x00, 0x14, 0x00, 0x01}) +
+                         Bytes({0x00, 0x26, 'T', 'e', 'm', 'p', 0x00, 0x27, 'm', '3', ' ', ' '});
   conf->RecebeParametros(resposta);
   ASSERT_EQ(Utf8(conf->EdEcoArea->text()), "5");
   int mudancas = 0;
@@ -194,7 +194,7 @@ TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {
 }
 
 TEST_F(Comandos, AReplyStopsTheTimeOutAndOneDuringItsBoxIsStillDecoded) {
-  const std::string resposta = B({0x00, 0x10, 0x00, 0x96});
+  const std::string resposta = Bytes({0x00, 0x10, 0x00, 0x96});
   const auto chega = [&] {
     linha.Write(resposta);
     ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));

@@ -230,10 +230,10 @@ TEST_F(Janelas, FirstShowSendsTheUploadAndTheReplyIsHandledOnceAfterSilence) {
   EXPECT_TRUE(conf->TimerTimeOut.Enabled());
 
   // The reply comes in two pieces less than 100 ms apart.
-  linha.Write(B({0x00, 0x0A, 0x00, 0x02}));
+  linha.Write(Bytes({0x00, 0x0A, 0x00, 0x02}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
   clock.Advance(60);
-  linha.Write(B({0x00, 0x10, 0x00, 0x96}));
+  linha.Write(Bytes({0x00, 0x10, 0x00, 0x96}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 8; }));
   clock.Advance(99);
   EXPECT_TRUE(conf->EdEcoTipoLeitura->text().isEmpty());
@@ -266,15 +266,15 @@ TEST_F(Janelas, ButtonsSendTheFrameOfTheirEdit) {
     std::string quadro;
   };
   const Caso casos[] = {
-      {"Edit4", "150", "PbFeFreq", B({0x00, 0x10, 0x00, 0x96})},
-      {"EdK", "1.5", "PbKFreq", B({0x00, 0x1B, 0x00, 0x0F})},
-      {"EdK420", "1.000", "PbK420", B({0x00, 0x1C, 0x03, 0xE8})},
-      {"Edit34", "", "PbUnidadeTot", B({0x00, 0x0C, 0x00, 0x7B})},
-      {"EdCalhaParshall", "7.5", "PbLarguraCalha", B({0x00, 0x0B})},
-      {"Edit49", "70000", "PbLimiteHi", B({0x00, 0x18, 0x11, 0x70})},
-      {"EdFuncaoLin", "2", "PbLinearizacao", B({0x00, 0x21, 0x00, 0x02})},
-      {nullptr, nullptr, "PbZeroTot", B({0x00, 0x14, 0x00, 0x01})},
-      {nullptr, nullptr, "PbLeitura", B({0x00, 0xFF, 0x00, 0x7B})},
+      {"Edit4", "150", "PbFeFreq", Bytes({0x00, 0x10, 0x00, 0x96})},
+      {"EdK", "1.5", "PbKFreq", Bytes({0x00, 0x1B, 0x00, 0x0F})},
+      {"EdK420", "1.000", "PbK420", Bytes({0x00, 0x1C, 0x03, 0xE8})},
+      {"Edit34", "", "PbUnidadeTot", Bytes({0x00, 0x0C, 0x00, 0x7B})},
+      {"EdCalhaParshall", "7.5", "PbLarguraCalha", Bytes({0x00, 0x0B})},
+      {"Edit49", "70000", "PbLimiteHi", Bytes({0x00, 0x18, 0x11, 0x70})},
+      {"EdFuncaoLin", "2", "PbLinearizacao", Bytes({0x00, 0x21, 0x00, 0x02})},
+      {nullptr, nullptr, "PbZeroTot", Bytes({0x00, 0x14, 0x00, 0x01})},
+      {nullptr, nullptr, "PbLeitura", Bytes({0x00, 0xFF, 0x00, 0x7B})},
   };
   for (const Caso& caso : casos) {
     if (caso.edit) Controle<QLineEdit>(caso.edit)->setText(caso.texto);
@@ -290,18 +290,18 @@ TEST_F(Janelas, ButtonsSendTheFrameOfTheirEdit) {
 TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
   Cria();
   conf->AwaitingReply = true;
-  std::string resposta = B({0x00, 0x0A, 0x00, 0x02,     // echo of 10
-                            0x00, 0x1B, 0x03, 0xE8,     // K of 27
-                            0x00, 0x1C, 0x01, 0xF4,     // K of 28
-                            0x00, 0x20, 0x00, 0x7B,     // firmware version
-                            0x00, 0x29, 0x01, 0x00,     // flow of cell 1
-                            0x00, 0x47, 0x00, 0x09,     // flow of cell 16
-                            0x00, 0x46, 0x00, 0x2A,     // frequency of cell 16
-                            0x00, 0x14, 0x00, 0x01}) +  // totaliser zeroed
+  std::string resposta = Bytes({0x00, 0x0A, 0x00, 0x02,     // echo of 10
+                                0x00, 0x1B, 0x03, 0xE8,     // K of 27
+                                0x00, 0x1C, 0x01, 0xF4,     // K of 28
+                                0x00, 0x20, 0x00, 0x7B,     // firmware version
+                                0x00, 0x29, 0x01, 0x00,     // flow of cell 1
+                                0x00, 0x47, 0x00, 0x09,     // flow of cell 16
+                                0x00, 0x46, 0x00, 0x2A,     // frequency of cell 16
+                                0x00, 0x14, 0x00, 0x01}) +  // totaliser zeroed
                          std::string("\0\x25", 2) +
                          "Vazao  total" + std::string(4, '\0') +
-                         B({0x00, 0x26, 0xDF, 'C', ' ', ' '}) +
-                         B({0x00, 0x27, ' ', 0xDF, 'C', ' '}) + B({0x00, 0x10, 0x00});
+                         Bytes({0x00, 0x26, 0xDF, 'C', ' ', ' '}) +
+                         Bytes({0x00, 0x27, ' ', 0xDF, 'C', ' '}) + Bytes({0x00, 0x10, 0x00});
   conf->RecebeParametros(resposta);
   EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
   EXPECT_EQ(Utf8(conf->Edit30->text()), "1");  // the value edit is not the echo
@@ -324,19 +324,19 @@ TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
   std::vector<QString> antes;
   for (QLineEdit* edit : conf->findChildren<QLineEdit*>()) antes.push_back(edit->text());
   std::string semDestino =
-      B({0x00, 0x13, 0x00, 0x05, 0x00, 0x22, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05});
+      Bytes({0x00, 0x13, 0x00, 0x05, 0x00, 0x22, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05});
   conf->RecebeParametros(semDestino);
   std::vector<QString> depois;
   for (QLineEdit* edit : conf->findChildren<QLineEdit*>()) depois.push_back(edit->text());
   EXPECT_EQ(antes, depois);
 
-  std::string naoZerado = B({0x00, 0x14, 0x00, 0x00});
+  std::string naoZerado = Bytes({0x00, 0x14, 0x00, 0x00});
   conf->RecebeParametros(naoZerado);
   EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
 
   // With no request outstanding nothing is decoded and the reply stays.
   conf->AwaitingReply = false;
-  std::string fora = B({0x00, 0x0A, 0x00, 0x03});
+  std::string fora = Bytes({0x00, 0x0A, 0x00, 0x03});
   conf->RecebeParametros(fora);
   EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
   EXPECT_EQ(fora.size(), 4u);
@@ -348,7 +348,7 @@ TEST_F(Janelas, AnEchoAnnouncesOnlyANewValue) {
   QObject::connect(conf->EdEcoTipoLeitura, &QLineEdit::textChanged, [&] { ++mudancas; });
   conf->AwaitingReply = true;
   for (const int valor : {2, 2, 3}) {
-    std::string resposta = B({0x00, 0x0A, 0x00, valor});
+    std::string resposta = Bytes({0x00, 0x0A, 0x00, valor});
     conf->RecebeParametros(resposta);
   }
   EXPECT_EQ(mudancas, 2);
@@ -356,9 +356,9 @@ TEST_F(Janelas, AnEchoAnnouncesOnlyANewValue) {
 
 TEST_F(Janelas, TimeOutRunsFromTheFirstUnansweredRequest) {
   Cria();
-  conf->Transmite(B({0x00, 0x10, 0x00, 0x01}));
+  conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x01}));
   clock.Advance(1500);
-  conf->Transmite(B({0x00, 0x10, 0x00, 0x02}));
+  conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x02}));
   conf->ReadingInstant = true;
   bool aguardandoComCaixaAberta = false;
   bool leituraComCaixaAberta = true;
@@ -400,7 +400,7 @@ TEST_F(Janelas, EndOfReplyDispatchesAndResetsTheLink) {
     conf->EdEcoTipoLeitura->clear();
     conf->AwaitingReply = caso.aguardando;
     conf->ReadingTotal = caso.leituraModbus;
-    conf->RxBuffer = B({0x00, 0x0A, 0x00, 0x02});
+    conf->RxBuffer = Bytes({0x00, 0x0A, 0x00, 0x02});
     conf->TimerFimRxTimer();
     EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), caso.eco) << caso.nome;
     EXPECT_FALSE(conf->AwaitingReply);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ByteString.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
@@ -20,12 +21,6 @@
 #include "Timers.h"
 
 namespace quorix_test {
-
-inline std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
 
 inline std::string Hex(const std::string& bytes) {
   std::string texto;

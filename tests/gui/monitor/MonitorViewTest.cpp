@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteString.h"
 #include "Monitor.h"
 #include "MonitorView.h"
 #include "QtVcl.h"
@@ -17,12 +18,6 @@ using quorix::Atributos;
 using quorix::DisplayPorta;
 using quorix::Linha;
 using quorix::TMonitorLinhas;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
 
 // A block of the editor as runs of equal attributes, to be compared with the
 // model's line.
@@ -54,7 +49,7 @@ void EsperaIgual(const TMonitorLinhas& monitor, const QPlainTextEdit& editor) {
   }
 }
 
-const std::string kUpload = B({0x00, 0xFF, 0x00, 0x7B});
+const std::string kUpload = Bytes({0x00, 0xFF, 0x00, 0x7B});
 
 TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
   TMonitorLinhas monitor;
@@ -63,11 +58,11 @@ TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
   editor.show();
 
   DisplayPorta(monitor, kUpload, 1);
-  DisplayPorta(monitor, B({0x00, 0x0A, 0x00, 0x02}), 0);
-  DisplayPorta(monitor, B({0x00, 0x20}), 0);
-  DisplayPorta(monitor, B({0x00, 0x10, 0x00, 0x96}), 1);
-  DisplayPorta(monitor, B({0x00, 0x14, 0x00, 0x01}), 1);
-  DisplayPorta(monitor, B({0x00, 0x14, 0x00, 0x01}), 0);
+  DisplayPorta(monitor, Bytes({0x00, 0x0A, 0x00, 0x02}), 0);
+  DisplayPorta(monitor, Bytes({0x00, 0x20}), 0);
+  DisplayPorta(monitor, Bytes({0x00, 0x10, 0x00, 0x96}), 1);
+  DisplayPorta(monitor, Bytes({0x00, 0x14, 0x00, 0x01}), 1);
+  DisplayPorta(monitor, Bytes({0x00, 0x14, 0x00, 0x01}), 0);
 
   EXPECT_EQ(vcl::Bytes(editor.toPlainText()),
             "\n0 255 0 123 (Tx)\n0 10 0 2 0 32 \n0 16 0 150 (Tx)\n\n0 20 0 1 (Tx)\n0 20 0 1 \n");
@@ -80,7 +75,7 @@ TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
 
   monitor.ApagaRx();
   EsperaIgual(monitor, editor);
-  DisplayPorta(monitor, B({0x01, 0x02}), 0);
+  DisplayPorta(monitor, Bytes({0x01, 0x02}), 0);
   DisplayPorta(monitor, kUpload, 1);
   EsperaIgual(monitor, editor);
   EXPECT_EQ(vcl::Bytes(editor.toPlainText()), "1 2 \n0 255 0 123 (Tx)\n\n");
@@ -89,13 +84,13 @@ TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
 TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   TMonitorLinhas monitor;
   DisplayPorta(monitor, kUpload, 1);
-  DisplayPorta(monitor, B({0xFF}), 0);
+  DisplayPorta(monitor, Bytes({0xFF}), 0);
 
   QPlainTextEdit editor;
   editor.setPlainText("left over");
   auto view = std::make_unique<quorix::MonitorView>(monitor, &editor);
   EsperaIgual(monitor, editor);
-  DisplayPorta(monitor, B({0x07}), 1);
+  DisplayPorta(monitor, Bytes({0x07}), 1);
   EsperaIgual(monitor, editor);
 
   EXPECT_EQ(editor.lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -107,7 +102,7 @@ TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   // Once the view is gone the model goes on alone and the box stays as it was.
   const QString shown = editor.toPlainText();
   view.reset();
-  DisplayPorta(monitor, B({0x08}), 1);
+  DisplayPorta(monitor, Bytes({0x08}), 1);
   EXPECT_EQ(editor.toPlainText(), shown);
 }
 

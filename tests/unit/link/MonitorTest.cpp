@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteString.h"
 #include "Monitor.h"
 
 namespace {
@@ -69,19 +70,13 @@ struct Cenario {
   std::vector<std::string> linhas;  // every physical line, the empty last one included
 };
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
-
-const std::string kUpload = B({0x00, 0xFF, 0x00, 0x7B});
+const std::string kUpload = Bytes({0x00, 0xFF, 0x00, 0x7B});
 
 TEST(DisplayPorta, LaysOutSendsAndRepliesLineByLine) {
   const Cenario cenarios[] = {
       {"fresh monitor", {}, {"", ""}},
       {"send and reply",
-       {{Evento::kEnvia, kUpload}, {Evento::kRecebe, B({0x00, 0x0A, 0x00, 0x02})}},
+       {{Evento::kEnvia, kUpload}, {Evento::kRecebe, Bytes({0x00, 0x0A, 0x00, 0x02})}},
        {"", "tx:0 255 0 123 (Tx)", "rx:0 10 0 2 ", ""}},
       {"reply in two parts goes on the same line",
        {{Evento::kEnvia, kUpload}, {Evento::kRecebe, "\x01\x02"}, {Evento::kRecebe, "\x03"}},
@@ -104,7 +99,7 @@ TEST(DisplayPorta, LaysOutSendsAndRepliesLineByLine) {
       {"clearing during collection shows the reply when it ends",
        {{Evento::kEnvia, kUpload},
         {Evento::kApaga, ""},
-        {Evento::kRecebe, B({0x00, 0x0A, 0x00, 0x02})}},
+        {Evento::kRecebe, Bytes({0x00, 0x0A, 0x00, 0x02})}},
        {"rx:0 10 0 2 ", ""}},
       {"an empty send is a bare marker", {{Evento::kEnvia, ""}}, {"", "tx:(Tx)", "", ""}},
   };

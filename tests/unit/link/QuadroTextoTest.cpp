@@ -2,15 +2,10 @@
 
 #include <string>
 
+#include "ByteString.h"
 #include "QuadroTexto.h"
 
 namespace {
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
 
 struct Caso {
   int codigo;
@@ -20,22 +15,22 @@ struct Caso {
 
 TEST(QuadroTexto, PreparesPadsAndCutsTheText) {
   const Caso casos[] = {
-      {37, "Temperatura", B({0x00, 0x25}) + "Temperatura     "},
-      {38, "Temp", B({0x00, 0x26, 0x54, 0x65, 0x6D, 0x70})},
-      {39, "C", B({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20})},
-      {39, "m 3", B({0x00, 0x27, 0x6D, 0x33, 0x20, 0x20})},
-      {39, "c", B({0x00, 0x27, 0x63, 0x20, 0x20, 0x20})},
-      {39, "CC", B({0x00, 0x27}) + "CC  "},
-      {39, B({0xB0}) + "C", B({0x00, 0x27, 0xB0}) + "C  "},
-      {39, " C ", B({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20})},
-      {38, "C", B({0x00, 0x26, 0xDF, 0x43, 0x20, 0x20})},
-      {37, "Vazao do canal 1", B({0x00, 0x25}) + "Vazaodocanal1   "},
-      {37, "ABCDEFGHIJKLMNOP", B({0x00, 0x25}) + "ABCDEFGHIJKLMNOP"},
-      {37, "ABCDEFGHIJKLMNOPQRS", B({0x00, 0x25}) + "ABCDEFGHIJKLMNOP"},
-      {38, "Tempo", B({0x00, 0x26}) + "Temp"},
-      {39, "", B({0x00, 0x27}) + "    "},
-      {39, "   ", B({0x00, 0x27}) + "    "},
-      {37, "", B({0x00, 0x25}) + std::string(16, ' ')},
+      {37, "Temperatura", Bytes({0x00, 0x25}) + "Temperatura     "},
+      {38, "Temp", Bytes({0x00, 0x26, 0x54, 0x65, 0x6D, 0x70})},
+      {39, "C", Bytes({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20})},
+      {39, "m 3", Bytes({0x00, 0x27, 0x6D, 0x33, 0x20, 0x20})},
+      {39, "c", Bytes({0x00, 0x27, 0x63, 0x20, 0x20, 0x20})},
+      {39, "CC", Bytes({0x00, 0x27}) + "CC  "},
+      {39, Bytes({0xB0}) + "C", Bytes({0x00, 0x27, 0xB0}) + "C  "},
+      {39, " C ", Bytes({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20})},
+      {38, "C", Bytes({0x00, 0x26, 0xDF, 0x43, 0x20, 0x20})},
+      {37, "Vazao do canal 1", Bytes({0x00, 0x25}) + "Vazaodocanal1   "},
+      {37, "ABCDEFGHIJKLMNOP", Bytes({0x00, 0x25}) + "ABCDEFGHIJKLMNOP"},
+      {37, "ABCDEFGHIJKLMNOPQRS", Bytes({0x00, 0x25}) + "ABCDEFGHIJKLMNOP"},
+      {38, "Tempo", Bytes({0x00, 0x26}) + "Temp"},
+      {39, "", Bytes({0x00, 0x27}) + "    "},
+      {39, "   ", Bytes({0x00, 0x27}) + "    "},
+      {37, "", Bytes({0x00, 0x25}) + std::string(16, ' ')},
   };
   for (const Caso& caso : casos) {
     EXPECT_EQ(quorix::QuadroTexto(static_cast<std::uint8_t>(caso.codigo), caso.texto), caso.quadro)

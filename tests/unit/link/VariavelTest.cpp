@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteString.h"
 #include "Variavel.h"
 
 namespace {
@@ -11,12 +12,6 @@ namespace {
 using quorix::ProximoQuadroDownload;
 using quorix::TEditValor;
 using quorix::TFilaDownload;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
 
 // The main window's edits in creation order with their default texts: the
 // value edits (code 28 before 27), the echo fields (Tag + 100) and the edits
@@ -44,13 +39,15 @@ TEST(Download, SendsTheCatalogueInCreationOrderThenTheNames) {
   EXPECT_EQ(cursor, 1);
 
   const std::vector<std::string> esperados = {
-      B({0, 10, 0, 1}), B({0, 11, 0, 7}), B({0, 12, 0, 2}), B({0, 13, 0, 5}), B({0, 14, 0, 5}),
-      B({0, 15, 0, 1}), B({0, 16, 0, 150}), B({0, 17, 0, 50}), B({0, 18, 0, 1}), B({0, 21, 0, 1}),
-      B({0, 22, 0, 1}), B({0, 23, 0, 4}), B({0, 24, 0, 0}), B({0, 25, 0, 0}), B({0, 26, 0, 0}),
-      B({0, 28, 0x03, 0xE8}), B({0, 27, 0x03, 0xE8}), B({0, 29, 0, 1}), B({0, 30, 0, 1}),
-      B({0, 31, 0, 1}), B({0, 33, 0, 1}),
+      Bytes({0, 10, 0, 1}), Bytes({0, 11, 0, 7}), Bytes({0, 12, 0, 2}), Bytes({0, 13, 0, 5}),
+      Bytes({0, 14, 0, 5}), Bytes({0, 15, 0, 1}), Bytes({0, 16, 0, 150}), Bytes({0, 17, 0, 50}),
+      Bytes({0, 18, 0, 1}), Bytes({0, 21, 0, 1}), Bytes({0, 22, 0, 1}), Bytes({0, 23, 0, 4}),
+      Bytes({0, 24, 0, 0}), Bytes({0, 25, 0, 0}), Bytes({0, 26, 0, 0}), Bytes({0, 28, 0x03, 0xE8}),
+      Bytes({0, 27, 0x03, 0xE8}), Bytes({0, 29, 0, 1}), Bytes({0, 30, 0, 1}), Bytes({0, 31, 0, 1}),
+      Bytes({0, 33, 0, 1}),
       // The names go out exactly as the names window's buttons send them.
-      B({0, 37}) + "Temperatura     ", B({0, 38}) + "Temp", B({0, 39, 0xDF, 'C', ' ', ' '})};
+      Bytes({0, 37}) + "Temperatura     ", Bytes({0, 38}) + "Temp",
+      Bytes({0, 39, 0xDF, 'C', ' ', ' '})};
   EXPECT_EQ(EnviaTudo(fila, cursor), esperados);
   EXPECT_EQ(cursor, 25);
   // The end stays the end: the timer finds nothing more on later firings.
@@ -65,15 +62,15 @@ TEST(Download, ReadsEachEditAsAnIntegerWithoutItsFirstPoint) {
     std::string quadro;
   };
   const Caso casos[] = {
-      {"7.5", "75", B({0, 11, 0, 75})},
-      {"", "0", B({0, 11, 0, 0})},
-      {"abc", "0", B({0, 11, 0, 0})},
-      {"1.000", "1000", B({0, 11, 0x03, 0xE8})},
-      {"1.2.3", "0", B({0, 11, 0, 0})},
-      {"64.000", "64000", B({0, 11, 0xFA, 0x00})},
-      {" $1F", "31", B({0, 11, 0, 31})},
-      {"-5", "-5", B({0, 11, 0, 0xFB})},
-      {"70000", "70000", B({0, 11, 0x11, 0x70})},
+      {"7.5", "75", Bytes({0, 11, 0, 75})},
+      {"", "0", Bytes({0, 11, 0, 0})},
+      {"abc", "0", Bytes({0, 11, 0, 0})},
+      {"1.000", "1000", Bytes({0, 11, 0x03, 0xE8})},
+      {"1.2.3", "0", Bytes({0, 11, 0, 0})},
+      {"64.000", "64000", Bytes({0, 11, 0xFA, 0x00})},
+      {" $1F", "31", Bytes({0, 11, 0, 31})},
+      {"-5", "-5", Bytes({0, 11, 0, 0xFB})},
+      {"70000", "70000", Bytes({0, 11, 0x11, 0x70})},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.texto);
@@ -94,10 +91,10 @@ TEST(Download, SendsQueuedTextsAsParameterFrames) {
   // What the table download queues: an empty cell goes out as 123, a text
   // that is no integer as the bare code.
   const Caso casos[] = {
-      {"1500", B({0, 45, 0x05, 0xDC})},
-      {"", B({0, 45, 0, 123})},
-      {"abc", B({0, 45})},
-      {"1.5", B({0, 45})},
+      {"1500", Bytes({0, 45, 0x05, 0xDC})},
+      {"", Bytes({0, 45, 0, 123})},
+      {"abc", Bytes({0, 45})},
+      {"1.5", Bytes({0, 45})},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.texto);
@@ -119,7 +116,7 @@ TEST(Download, SendsAtMostThirtyFourEntries) {
   int cursor = 1;
   const auto quadros = EnviaTudo(fila, cursor);
   ASSERT_EQ(quadros.size(), 34u);
-  EXPECT_EQ(quadros.back(), B({0, 73, 0, 34}));
+  EXPECT_EQ(quadros.back(), Bytes({0, 73, 0, 34}));
   EXPECT_EQ(cursor, quorix::kCursorFimDownload);
 }
 
@@ -137,7 +134,7 @@ TEST(Download, RefillingRestartsFromTheFirstEntryAndEndsTheOldQueue) {
   EXPECT_EQ(cursor, 1);
   const auto quadros = EnviaTudo(fila, cursor);
   ASSERT_EQ(quadros.size(), 24u);
-  EXPECT_EQ(quadros.front(), B({0, 10, 0, 1}));
+  EXPECT_EQ(quadros.front(), Bytes({0, 10, 0, 1}));
   // Entries past the new ones keep their text but lost their code.
   EXPECT_EQ(fila[25].Codigo, 0);
   EXPECT_EQ(fila[25].Texto(), "7");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteString.h"
 #include "Codec.h"
 
 namespace {
@@ -12,12 +13,6 @@ namespace {
 using quorix::DecodificaResposta;
 using quorix::QuadroBotao;
 using quorix::TRegistro;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string texto;
-  for (const int byte : bytes) texto += static_cast<char>(byte);
-  return texto;
-}
 
 std::string Hex(const std::string& bytes) {
   std::string texto;
@@ -37,31 +32,31 @@ struct CasoQuadro {
 
 TEST(QuadroBotao, BuildsTheFrameOfEveryKindOfValueText) {
   const CasoQuadro casos[] = {
-      {16, "150", B({0x00, 0x10, 0x00, 0x96})},
-      {255, std::nullopt, B({0x00, 0xFF, 0x00, 0x7B})},  // upload: no edit
-      {254, std::nullopt, B({0x00, 0xFE, 0x00, 0x7B})},  // table upload
-      {12, "", B({0x00, 0x0C, 0x00, 0x7B})},             // empty edit sends 123
-      {20, std::nullopt, B({0x00, 0x14, 0x00, 0x01})},   // zeroing is always 1
-      {20, "77", B({0x00, 0x14, 0x00, 0x01})},
-      {27, "1.000", B({0x00, 0x1B, 0x03, 0xE8})},
-      {28, "1.000", B({0x00, 0x1C, 0x03, 0xE8})},
-      {27, "1.5", B({0x00, 0x1B, 0x00, 0x0F})},  // only the point goes
-      {28, "64", B({0x00, 0x1C, 0x00, 0x40})},   // sent as 64, that is 0.064
-      {27, "1.2.3", B({0x00, 0x1B})},            // only the first point goes
-      {27, ".", B({0x00, 0x1B})},                // nothing left after the point
-      {11, "7.5", B({0x00, 0x0B})},              // a point elsewhere: not a number
-      {10, "abc", B({0x00, 0x0A})},
-      {10, "1 ", B({0x00, 0x0A})},               // trailing blank: not a number
-      {10, "  3", B({0x00, 0x0A, 0x00, 0x03})},  // leading blanks are skipped
-      {10, "+2", B({0x00, 0x0A, 0x00, 0x02})},
-      {16, "$10", B({0x00, 0x10, 0x00, 0x10})},
-      {16, "0x10", B({0x00, 0x10, 0x00, 0x10})},
-      {16, "65535", B({0x00, 0x10, 0xFF, 0xFF})},
-      {16, "256", B({0x00, 0x10, 0x01, 0x00})},
-      {16, "-5", B({0x00, 0x10, 0x00, 0xFB})},     // high truncates toward zero
-      {16, "-300", B({0x00, 0x10, 0xFF, 0xD4})},   // high -1, low -44
-      {16, "70000", B({0x00, 0x10, 0x11, 0x70})},  // low eight bits of each
-      {16, "99999999999", B({0x00, 0x10})},        // beyond 32 bits: not a number
+      {16, "150", Bytes({0x00, 0x10, 0x00, 0x96})},
+      {255, std::nullopt, Bytes({0x00, 0xFF, 0x00, 0x7B})},  // upload: no edit
+      {254, std::nullopt, Bytes({0x00, 0xFE, 0x00, 0x7B})},  // table upload
+      {12, "", Bytes({0x00, 0x0C, 0x00, 0x7B})},             // empty edit sends 123
+      {20, std::nullopt, Bytes({0x00, 0x14, 0x00, 0x01})},   // zeroing is always 1
+      {20, "77", Bytes({0x00, 0x14, 0x00, 0x01})},
+      {27, "1.000", Bytes({0x00, 0x1B, 0x03, 0xE8})},
+      {28, "1.000", Bytes({0x00, 0x1C, 0x03, 0xE8})},
+      {27, "1.5", Bytes({0x00, 0x1B, 0x00, 0x0F})},  // only the point goes
+      {28, "64", Bytes({0x00, 0x1C, 0x00, 0x40})},   // sent as 64, that is 0.064
+      {27, "1.2.3", Bytes({0x00, 0x1B})},            // only the first point goes
+      {27, ".", Bytes({0x00, 0x1B})},                // nothing left after the point
+      {11, "7.5", Bytes({0x00, 0x0B})},              // a point elsewhere: not a number
+      {10, "abc", Bytes({0x00, 0x0A})},
+      {10, "1 ", Bytes({0x00, 0x0A})},               // trailing blank: not a number
+      {10, "  3", Bytes({0x00, 0x0A, 0x00, 0x03})},  // leading blanks are skipped
+      {10, "+2", Bytes({0x00, 0x0A, 0x00, 0x02})},
+      {16, "$10", Bytes({0x00, 0x10, 0x00, 0x10})},
+      {16, "0x10", Bytes({0x00, 0x10, 0x00, 0x10})},
+      {16, "65535", Bytes({0x00, 0x10, 0xFF, 0xFF})},
+      {16, "256", Bytes({0x00, 0x10, 0x01, 0x00})},
+      {16, "-5", Bytes({0x00, 0x10, 0x00, 0xFB})},     // high truncates toward zero
+      {16, "-300", Bytes({0x00, 0x10, 0xFF, 0xD4})},   // high -1, low -44
+      {16, "70000", Bytes({0x00, 0x10, 0x11, 0x70})},  // low eight bits of each
+      {16, "99999999999", Bytes({0x00, 0x10})},        // beyond 32 bits: not a number
   };
   for (const CasoQuadro& caso : casos) {
     EXPECT_EQ(Hex(QuadroBotao(static_cast<std::uint8_t>(caso.codigo), caso.texto)),
@@ -87,27 +82,27 @@ struct CasoResposta {
 
 TEST(DecodificaResposta, DecodesRecordsInSequenceAndLeavesTheTail) {
   const CasoResposta casos[] = {
-      {"plain echo", B({0, 0x0A, 0, 2}), {Num(10, 2, "2")}, ""},
-      {"first byte not examined", B({0x55, 0x10, 0, 0x96}), {Num(16, 150, "150")}, ""},
-      {"K 1000", B({0, 0x1B, 0x03, 0xE8}), {Num(27, 1000, "1.000")}, ""},
-      {"K 500", B({0, 0x1B, 0x01, 0xF4}), {Num(27, 500, ".500")}, ""},
-      {"K 123", B({0, 0x1C, 0, 123}), {Num(28, 123, ".123")}, ""},
-      {"K 64000", B({0, 0x1C, 0xFA, 0x00}), {Num(28, 64000, "64.000")}, ""},
-      {"K 5", B({0, 0x1C, 0, 5}), {Num(28, 5, ".005")}, ""},
-      {"K 0", B({0, 0x1B, 0, 0}), {Num(27, 0, ".000")}, ""},
-      {"version 123", B({0, 0x20, 0, 123}), {Num(32, 123, "1.2.3")}, ""},
-      {"version 1000", B({0, 0x20, 0x03, 0xE8}), {Num(32, 1000, "1.0.00")}, ""},
-      {"version 64000", B({0, 0x20, 0xFA, 0x00}), {Num(32, 64000, "6.4.000")}, ""},
-      {"version 5", B({0, 0x20, 0, 5}), {Num(32, 5, "5..")}, ""},
-      {"version 0", B({0, 0x20, 0, 0}), {Num(32, 0, "0..")}, ""},
-      {"version 45", B({0, 0x20, 0, 45}), {Num(32, 45, "4.5.")}, ""},
-      {"cell", B({0, 0x29, 0x01, 0x00}), {Num(41, 256, "256")}, ""},
-      {"largest value", B({0, 0x47, 0xFF, 0xFF}), {Num(71, 65535, "65535")}, ""},
-      {"seven bytes", B({0, 0x0A, 0, 3, 0, 0x0B, 0}), {Num(10, 3, "3")}, B({0, 0x0B, 0})},
-      {"three bytes", B({0, 0x0A, 0}), {}, B({0, 0x0A, 0})},
+      {"plain echo", Bytes({0, 0x0A, 0, 2}), {Num(10, 2, "2")}, ""},
+      {"first byte not examined", Bytes({0x55, 0x10, 0, 0x96}), {Num(16, 150, "150")}, ""},
+      {"K 1000", Bytes({0, 0x1B, 0x03, 0xE8}), {Num(27, 1000, "1.000")}, ""},
+      {"K 500", Bytes({0, 0x1B, 0x01, 0xF4}), {Num(27, 500, ".500")}, ""},
+      {"K 123", Bytes({0, 0x1C, 0, 123}), {Num(28, 123, ".123")}, ""},
+      {"K 64000", Bytes({0, 0x1C, 0xFA, 0x00}), {Num(28, 64000, "64.000")}, ""},
+      {"K 5", Bytes({0, 0x1C, 0, 5}), {Num(28, 5, ".005")}, ""},
+      {"K 0", Bytes({0, 0x1B, 0, 0}), {Num(27, 0, ".000")}, ""},
+      {"version 123", Bytes({0, 0x20, 0, 123}), {Num(32, 123, "1.2.3")}, ""},
+      {"version 1000", Bytes({0, 0x20, 0x03, 0xE8}), {Num(32, 1000, "1.0.00")}, ""},
+      {"version 64000", Bytes({0, 0x20, 0xFA, 0x00}), {Num(32, 64000, "6.4.000")}, ""},
+      {"version 5", Bytes({0, 0x20, 0, 5}), {Num(32, 5, "5..")}, ""},
+      {"version 0", Bytes({0, 0x20, 0, 0}), {Num(32, 0, "0..")}, ""},
+      {"version 45", Bytes({0, 0x20, 0, 45}), {Num(32, 45, "4.5.")}, ""},
+      {"cell", Bytes({0, 0x29, 0x01, 0x00}), {Num(41, 256, "256")}, ""},
+      {"largest value", Bytes({0, 0x47, 0xFF, 0xFF}), {Num(71, 65535, "65535")}, ""},
+      {"seven bytes", Bytes({0, 0x0A, 0, 3, 0, 0x0B, 0}), {Num(10, 3, "3")}, Bytes({0, 0x0B, 0})},
+      {"three bytes", Bytes({0, 0x0A, 0}), {}, Bytes({0, 0x0A, 0})},
       {"empty", "", {}, ""},
       {"several",
-       B({0, 0x0A, 0, 1, 0, 0x14, 0, 1, 0, 0x1C, 0x03, 0xE8}),
+       Bytes({0, 0x0A, 0, 1, 0, 0x14, 0, 1, 0, 0x1C, 0x03, 0xE8}),
        {Num(10, 1, "1"), Num(20, 1, "1"), Num(28, 1000, "1.000")},
        ""},
       {"name with inner blanks and nulls",
@@ -115,27 +110,27 @@ TEST(DecodificaResposta, DecodesRecordsInSequenceAndLeavesTheTail) {
        {Txt(37, "Vazaototal")},
        ""},
       {"name then number",
-       std::string("\0\x25", 2) + "Temperatura     " + B({0, 0x0A, 0, 2}),
+       std::string("\0\x25", 2) + "Temperatura     " + Bytes({0, 0x0A, 0, 2}),
        {Txt(37, "Temperatura"), Num(10, 2, "2")},
        ""},
       {"short name", std::string("\0\x26", 2) + "Temp", {Txt(38, "Temp")}, ""},
-      {"degree after a blank", B({0, 0x27, ' ', 0xDF, 'C', ' '}), {Txt(39, "C")}, ""},
+      {"degree after a blank", Bytes({0, 0x27, ' ', 0xDF, 'C', ' '}), {Txt(39, "C")}, ""},
       {"degree first stays",
-       B({0, 0x27, 0xDF, 'C', ' ', ' '}),
+       Bytes({0, 0x27, 0xDF, 'C', ' ', ' '}),
        {Txt(39,
             "\xDF"
             "C")},
        ""},
       {"degree rule is the unit's only",
-       B({0, 0x26, ' ', 0xDF, 'C', ' '}),
+       Bytes({0, 0x26, ' ', 0xDF, 'C', ' '}),
        {Txt(38,
             "\xDF"
             "C")},
        ""},
       {"text cut short by the end", std::string("\0\x25", 2) + "Na", {Txt(37, "Na")}, ""},
-      {"unit cut short", B({0, 0x27, 'm', '3'}), {Txt(39, "m3")}, ""},
+      {"unit cut short", Bytes({0, 0x27, 'm', '3'}), {Txt(39, "m3")}, ""},
       {"shifted reply is taken as it comes",
-       B({0x0A, 0, 2, 0, 0x0B, 0, 7, 0}),
+       Bytes({0x0A, 0, 2, 0, 0x0B, 0, 7, 0}),
        {Num(0, 0x0200, "512"), Num(0, 0x0700, "1792")},
        ""},
   };

@@ -1,3 +1,4 @@
+#include "ByteString.h"
 #include "ModbusRtu.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ std::string Hex(const std::string& bytes) {
     out += digits[b >> 4];
     out += digits[b & 15];
   }
-  return out;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out += static_cast<char>(v);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteString.h"
 #include "ModbusRtu.h"
 
 namespace {
@@ -14,12 +15,6 @@ using quorix::sim::Faults;
 using quorix::sim::HexBytes;
 using quorix::sim::Outgoing;
 using quorix::sim::Simulator;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out += static_cast<char>(v);
-  return out;
-}
 
 std::string WithCrc(std::string frame) {
   AppendModbusCrc(frame);
