@@ -1,10 +1,8 @@
 #include "CommCnf.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "Arquivos.h"
 #include "SysUtils.h"
 
 namespace {
@@ -49,14 +47,6 @@ class TValueReader {
 template <class E>
 E Ordinal(std::int32_t value) {
   return static_cast<E>(static_cast<std::uint8_t>(value));
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
 }
 
 }  // namespace
@@ -122,10 +112,11 @@ bool CarregaParametrosComm(const std::string& StartDir, TComPort& Port) {
   const std::string path = JoinSettingsPath(StartDir, "Comm.Cnf");
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw vcl::EInOutError("File access denied");
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw vcl::EInOutError("Read error");
+  // Sixteen short lines: whatever lies past this many bytes is no setting,
+  // and a huge file must not stall the start-up.
+  constexpr std::size_t kMaxCommCnf = 64 * 1024;
+  std::string text;
+  if (!vcl::ReadFileHead(path, kMaxCommCnf, text)) throw vcl::EInOutError("File access denied");
   ReadCommCnf(text, Port);
   return true;
 }
@@ -133,22 +124,5 @@ bool CarregaParametrosComm(const std::string& StartDir, TComPort& Port) {
 bool WriteCommCnf(const TComPort& Port) {
   const std::string name = CommCnfFileName(Port.Tag);
   if (name.empty()) return false;
-  const std::string path = JoinSettingsPath(Port.Directory, name);
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    const std::string text = FormatCommCnf(Port);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (!ReplaceFile(temporary, path)) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return vcl::SaveFileAtomically(JoinSettingsPath(Port.Directory, name), FormatCommCnf(Port));
 }

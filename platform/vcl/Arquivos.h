@@ -1,0 +1,32 @@
+// Whole-file reads and writes for every file the program keeps: settings
+// files, parameter files, the password setting and saved traffic. No Qt, so
+// the file formats and the port code reach it too.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vcl {
+
+// Replaces the file at `path` with `bytes` so that a reader, a crash or a
+// second instance writing the same file never sees anything but the old
+// file whole or the new file whole: the bytes go to a temporary file with a
+// name of its own in the same folder, are flushed to the disk, and the
+// temporary file is renamed over the target, whose folder is then flushed
+// too. An existing target keeps its permissions. On failure nothing is
+// replaced, no temporary file is left, and `reason` (when given) receives the
+// system's reason in its own words ("No such file or directory",
+// "Permission denied", "No space left on device", ...).
+bool SaveFileAtomically(const std::string& path, const std::string& bytes,
+                        std::string* reason = nullptr);
+
+// Reads at most `limit` bytes from the start of the file at `path` into
+// `bytes`, so a settings reader never takes more than its format can hold,
+// however large the file is. A caller that must tell an oversized file from
+// a full one asks for one byte more than it accepts. False, with the system's
+// reason, when the file cannot be opened or read (missing, no permission, a
+// folder); `bytes` is then left as it was.
+bool ReadFileHead(const std::string& path, std::size_t limit, std::string& bytes,
+                  std::string* reason = nullptr);
+
+}  // namespace vcl
