@@ -1,0 +1,64 @@
+// The traffic monitor's line model driven by any sequence of the writes and
+// clears the window makes: a view that follows only the change notifications always shows the
+// model's own lines, and the line cap holds.
+#include <vector>
+
+#include "Harness.h"
+#include "Monitor.h"
+
+namespace {
+
+class Mirror : public quorix::IMonitorObserver {
+ public:
+  std::vector<std::string> lines;
+  void LinhaAcrescentada() override { lines.emplace_back(); }
+  void LinhaApagada(int indice) override {
+    FUZZ_CHECK(indice >= 0 && indice + 1 < static_cast<int>(lines.size()));
+    lines.erase(lines.begin() + indice);
+  }
+  void TextoAcrescentado(int indice, const std::string& texto, const quorix::Atributos&) override {
+    FUZZ_CHECK(indice >= 0 && indice < static_cast<int>(lines.size()));
+    lines[static_cast<std::size_t>(indice)] += texto;
+  }
+  void Limpo() override { lines.assign(1, ""); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  quorix::TMonitorLinhas monitor;
+  Mirror mirror;
+  for (int line = 0; line < monitor.TotalLinhas(); ++line)
+    mirror.lines.push_back(monitor.TextoLinha(line));
+  monitor.SetObserver(&mirror);
+  // Each step: one byte says what happens, the next says how many bytes
+  // that write carries.
+  std::size_t i = 0;
+  while (i + 1 < size) {
+    const std::uint8_t op = data[i];
+    const std::size_t length = std::min<std::size_t>(data[i + 1], size - i - 2);
+    const std::string bytes = fuzz::Bytes(data + i + 2, length);
+    i += 2 + length;
+    // Long runs of writes reach the line cap in few steps.
+    const int repeat = (op & 0x30) == 0x30 ? 700 : 1;
+    for (int r = 0; r < repeat; ++r) {
+      // The window only ever writes frames and replies, and clears.
+      switch (op % 3) {
+        case 0:
+          quorix::DisplayPorta(monitor, bytes, 1);
+          break;
+        case 1:
+          quorix::DisplayPorta(monitor, bytes, 0);
+          break;
+        default:
+          if (r == 0) monitor.ApagaRx();
+          break;
+      }
+    }
+    FUZZ_CHECK(monitor.Count() >= 0 && monitor.Count() <= quorix::kMaxLinhasMonitor + 1);
+    FUZZ_CHECK(static_cast<int>(mirror.lines.size()) == monitor.TotalLinhas());
+    for (int line = 0; line < monitor.TotalLinhas(); ++line)
+      FUZZ_CHECK(mirror.lines[static_cast<std::size_t>(line)] == monitor.TextoLinha(line));
+  }
+  return 0;
+}
