@@ -30,6 +30,7 @@ class QProgressBar;
 
 namespace quorix {
 struct TRegistro;
+struct TTotalizador;
 class MonitorView;
 }  // namespace quorix
 
@@ -185,6 +186,11 @@ class TFrmConfVazao : public vcl::TForm {
 
   // Live panel.
   void Rg4a20Click();
+  void PbInstClick();
+  void PbTotalizadorClick();
+  void TimerTesteMulEscalaTimer();
+  void EdEcoTipoLeituraChange();
+  void EdEcoUniVazaoChange();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -233,6 +239,12 @@ class TFrmConfVazao : public vcl::TForm {
   // check before the reply is handled.
   bool RespostaModbusValida() const;
   void TrataRespostaModbus();
+  void LigaPainel();
+  void MostraTotal(const quorix::TTotalizador& total);
+  // A checked reply that held no value leaves its message here; it is shown
+  // after the reply has been logged and the link flags cleared.
+  std::string AvisoModbus;
+  void AvisaRespostaModbus();
 
   std::unique_ptr<quorix::MonitorView> MonitorView_;
   QMetaObject::Connection conexaoSelDrive_;

@@ -210,6 +210,7 @@ void TFrmConfVazao::LigaEventos() {
     if (tag > 9 && tag < 99) vcl::OnExit(edit, [this, edit] { EdParExit(edit); });
   }
   vcl::On(Rg4a20Itens, &QButtonGroup::idClicked, this, [this] { Rg4a20Click(); });
+  LigaPainel();
 
   TimerFimRx.Name = "TimerFimRx";
   TimerFimRx.OnTimer = [this] { TimerFimRxTimer(); };

@@ -45,6 +45,7 @@ void TFrmConfVazao::TimerFimRxTimer() {
   ReadingTotal = false;
   RxBuffer.clear();
   AwaitingReply = false;
+  AvisaRespostaModbus();
 }
 
 bool TFrmConfVazao::RespostaModbusValida() const {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "Dialogs.h"
 #include "QtVcl.h"
 #include "SimProcess.h"
+#include "SysUtils.h"
 #include "TabLinear.h"
 
 namespace {
@@ -194,6 +196,37 @@ TEST_F(Bancada, ASilentInstrumentEndsInTheTimeOut) {
   EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{"Timeout na recepção"});
   EXPECT_FALSE(conf->AwaitingReply);
   EXPECT_TRUE(Texto(conf->EdEcoFeFreq).empty());
+}
+
+// The instrument reports the flow times the multiplier of its full scale
+// (150 l/s by default, so tenths) and the totaliser in whole m3.
+TEST_F(Bancada, TheLivePanelShowsTheFlowInItsUnitAndTheTotal) {
+  Liga({"--tot1", "1234"});
+  // The scale timer has seen the full scale of the upload.
+  ASSERT_TRUE(Espera([&] { return conf->ScaleMulFreq == 10 && conf->PbInst->isEnabled(); }));
+  conf->PbInst->click();
+  ASSERT_TRUE(Espera([&] { return !Texto(conf->EdValorInst).empty(); }));
+  const std::string valor = Texto(conf->EdValorInst);
+  double vazao = 0;
+  ASSERT_TRUE(vcl::TryStrToFloat(valor, vazao)) << valor;
+  EXPECT_EQ(valor.find('.'), valor.size() - 2) << valor;
+  // The simulated flow swings between 40 % and 80 % of the full scale.
+  EXPECT_GE(vazao, 60.0);
+  EXPECT_LE(vazao, 120.0);
+  EXPECT_EQ(vcl::Bytes(conf->LabelVAlorInst->text()), "l/s (Freq.)");
+
+  conf->PbTotalizador->click();
+  ASSERT_TRUE(Espera([&] { return !Texto(conf->EdValorTot).empty(); }));
+  const std::string total = Texto(conf->EdValorTot);
+  EXPECT_TRUE(total == "00001234" || total == "00001235") << total;
+  std::string paineis;
+  for (QLabel* painel : {conf->PTot8, conf->PTot7, conf->PTot6, conf->PTot5, conf->PTot4,
+                         conf->PTot3, conf->PTot2, conf->PTot1}) {
+    paineis += vcl::Bytes(painel->text());
+  }
+  EXPECT_EQ(paineis, total);
+  EXPECT_EQ(vcl::Bytes(conf->PanelUniTot->text()), "m3");
+  EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
 }
 
 // The built program, started in the bench folder as scripts/run starts it:
