@@ -77,13 +77,12 @@ std::string SystemReason(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-std::string Count(int n) { return std::to_string(n); }
-
 // The name and the device it stands for, and where that came from.
 std::string Where(const PortOpening& o) {
   if (o.PortsFile.empty()) return o.Device;
   if (o.Line > 0) {
-    return o.Name + " (" + o.Device + ", linha " + Count(o.Line) + " de " + o.PortsFile + ")";
+    return o.Name + " (" + o.Device + ", linha " + std::to_string(o.Line) + " de " + o.PortsFile +
+           ")";
   }
   if (o.PortsFileFound) {
     return o.Name + " (" + o.Device + ", pois " + o.PortsFile + " não tem linha " + o.Name + ")";
@@ -94,7 +93,7 @@ std::string Where(const PortOpening& o) {
 // How to point the name at the right device.
 std::string Remedy(const PortOpening& o) {
   if (o.PortsFile.empty()) return "escolha outra porta";
-  if (o.Line > 0) return "corrija a linha " + Count(o.Line) + " de " + o.PortsFile;
+  if (o.Line > 0) return "corrija a linha " + std::to_string(o.Line) + " de " + o.PortsFile;
   return "acrescente a " + o.PortsFile + " a linha " + o.Name +
          "= com o dispositivo da porta, como " + o.Name + "=/dev/ttyUSB0";
 }
@@ -274,8 +273,11 @@ std::string DescribeOpenFailure(const PortOpening& o) {
       return o.PortsFile + " não pode ser lido (" + o.Detail +
              "): confira o arquivo e suas permissões.";
     case OpenProblem::PortsFileDamaged:
-      if (o.Line == 0) return o.PortsFile + " " + o.Detail + ".";
-      return "Linha " + Count(o.Line) + " de " + o.PortsFile + ": " + o.Detail +
+      if (o.Line == 0) {
+        return o.PortsFile + " " + o.Detail + ": deixe nele só as linhas das portas, como " +
+               "COM1=/dev/ttyUSB0.";
+      }
+      return "Linha " + std::to_string(o.Line) + " de " + o.PortsFile + ": " + o.Detail +
              ". Corrija a linha; o formato é COM1=/dev/ttyUSB0, uma porta por linha.";
     case OpenProblem::NotFound:
       return Where(o) + ": o dispositivo não existe. Ligue o adaptador ou " + Remedy(o) + ".";

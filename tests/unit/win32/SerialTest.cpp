@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,6 +12,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -264,6 +266,46 @@ TEST(PortNames, MissingDevicesAndOtherNamesFailWithNotFound) {
     EXPECT_EQ(OpenPort(name), INVALID_HANDLE_VALUE) << name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name;
   }
+}
+
+// Run in a child process that is no longer root, when the tests are: root
+// opens any device, whatever its mode.
+TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
+  int master = -1;
+  int slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(fchmod(slave, 0), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  // No port is open, so this process has a single thread to fork.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    SetLastError(0);
+    const bool refused = OpenPort(name) == INVALID_HANDLE_VALUE;
+    const std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
+    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
+    _exit(refused ? 0 : 1);
+  }
+  close(report[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(report[0]);
+  close(master);
+  close(slave);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": sem permissão", 0), 0u) << seen;
+  EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
 }
 
 TEST_F(Line, ComNameOpensTheDeviceNamedInPortasCnf) {
