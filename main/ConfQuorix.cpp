@@ -95,7 +95,27 @@ void TFrmConfVazao::CarregaParametrosComm(int porta) {
   if (porta == 1) ::CarregaParametrosComm(StartDir, ComPort);
 }
 
-void TFrmConfVazao::AbrePorta() { ComPort.Open(); }
+void TFrmConfVazao::AbrePorta() {
+  // A port that opens updates the tooltip through OnOpen; one that fails
+  // must show it too.
+  try {
+    ComPort.Open();
+  } catch (...) {
+    AtualizaDicaPorta();
+    throw;
+  }
+}
+
+void TFrmConfVazao::AtualizaDicaPorta() {
+  const std::string nome = ComPort.PortName().empty() ? "nenhuma" : ComPort.PortName();
+  std::string linha = "Porta atual: " + nome;
+  const std::string& dispositivo = ComPort.DeviceName();
+  if (!dispositivo.empty() && dispositivo != nome) linha += " em " + dispositivo;
+  if (!ComPort.Connected()) linha += " (não abriu)";
+  // The hint the button was created with stays the first line.
+  const QString dica = PbPorta->toolTip().section('\n', 0, 0);
+  PbPorta->setToolTip(dica + '\n' + QString::fromUtf8(linha.c_str()));
+}
 
 void TFrmConfVazao::FormShow() {
   AwaitingReply = false;
@@ -128,7 +148,14 @@ void TFrmConfVazao::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TFrmConfVazao::PbPortaClick() { ComPort.ShowSetupDialog(); }
+void TFrmConfVazao::PbPortaClick() {
+  try {
+    ComPort.ShowSetupDialog();
+  } catch (...) {
+    AtualizaDicaPorta();
+    throw;
+  }
+}
 
 void TFrmConfVazao::PbAbreTabelaClick() {
   FrmTabLinear->show();

@@ -222,6 +222,9 @@ class TFrmConfVazao : public vcl::TForm {
   // the line to the instrument, has one.
   void CarregaParametrosComm(int porta);
   void AbrePorta();
+  // The tooltip of "Porta serial": its hint, then the port and the device it
+  // stands for, so both can be seen without opening the dialog.
+  void AtualizaDicaPorta();
   // Until the first show the drive list has no change handler.
   void LigaSelDrive();
 

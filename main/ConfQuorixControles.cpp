@@ -231,4 +231,5 @@ void TFrmConfVazao::LigaEventos() {
     vcl::Guard([&] { ComPortRxChar(sender, InQue); });
   };
   ComPort.OnError = [this](vcl::TObject* sender) { vcl::Guard([&] { ComPortError(sender); }); };
+  ComPort.OnOpen = [this](vcl::TObject*) { AtualizaDicaPorta(); };
 }

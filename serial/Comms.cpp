@@ -6,6 +6,9 @@
 
 #include "Dialogs.h"
 #include "Guard.h"
+#ifndef _WIN32
+#include "PortOpening.h"
+#endif
 
 namespace {
 
@@ -279,10 +282,29 @@ void TComPort::StopEventThread() {
 }
 
 bool TComPort::CreateHandle() {
+#ifndef _WIN32
+  // Portas.Cnf stays with the other settings files, wherever the current
+  // folder has moved since the start.
+  win32posix::SetPortsFolder(Directory);
+#endif
   FHandle = CreateFileA(PortName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OVERLAPPED, nullptr);
+  const DWORD error = GetLastError();
+#ifndef _WIN32
+  FDeviceName = win32posix::LastPortDevice();
+#else
+  FDeviceName = PortName();
+#endif
   if (FHandle == INVALID_HANDLE_VALUE) {
-    throw EComHandle(WithCode("Unable to open com port: ", GetLastError()));
+    // The first line is the one callers and logs know; the second says what
+    // to do about it, where the system can tell.
+    std::string message = WithCode("Unable to open com port: ", error);
+#ifndef _WIN32
+    if (const std::string advice = win32posix::LastPortAdvice(); !advice.empty()) {
+      message += "\n" + advice;
+    }
+#endif
+    throw EComHandle(message);
   }
   return true;
 }

@@ -207,7 +207,9 @@ class TComPort : public vcl::TComponent {
   TPortType Port = COM1;
   TStopBits StopBits = sbOneStopBit;
   TDataBits DataBits = dbEight;
-  // Folder of the settings file written by ShowSetupDialog.
+  // Folder of the settings file written by ShowSetupDialog; on POSIX also
+  // the folder of Portas.Cnf, which maps the port names to devices (empty:
+  // the current folder).
   std::string Directory;
   bool DiscardNull = false;
   std::uint8_t EventChar = 0;
@@ -240,6 +242,10 @@ class TComPort : public vcl::TComponent {
 
   // "COM1".."COM8"; empty for any other Port value.
   std::string PortName() const;
+  // The device the last Open reached or tried: on POSIX the path PortName
+  // stands for, on Windows PortName itself; empty before any Open and when
+  // the name stood for no device.
+  const std::string& DeviceName() const { return FDeviceName; }
 
   void Open();
   void Close();
@@ -304,6 +310,7 @@ class TComPort : public vcl::TComponent {
   bool FThreadCreated = false;
   TStack* const AsyncStack;
   HANDLE FHandle = INVALID_HANDLE_VALUE;
+  std::string FDeviceName;
   TComNotifier* FNotifyWindow = nullptr;
   bool FConnected = false;
   TSyncMethod FSyncMethod = smSynchronize;

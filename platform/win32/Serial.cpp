@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +21,9 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <thread>
 
+#include "PortOpening.h"
 #include "Win32Posix.h"
 
 namespace win32posix {
@@ -98,6 +99,7 @@ struct Device : KernelObject {
   const int Fd;
   const int WakeFd;
   const bool Overlapped;
+  bool ExclusiveSet = false;  // this handle put the device in exclusive mode
   std::thread Driver;
 
   std::mutex Mutex;  // guards everything below
@@ -146,9 +148,11 @@ struct Device : KernelObject {
       serial_rs485 rs485{};
       ioctl(Fd, TIOCSRS485, &rs485);
     }
-    // Exclusive mode outlives this descriptor when someone else still holds
-    // the device (a simulator keeping its pseudo-terminal open).
-    ioctl(Fd, TIOCNXCL);
+    // Exclusive mode belongs to the device, not to this descriptor, and
+    // outlives it when someone else still holds the device (a simulator
+    // keeping its pseudo-terminal open). Only a mode this handle set is
+    // cleared: another program's is never touched.
+    if (ExclusiveSet) ioctl(Fd, TIOCNXCL);
     close(Fd);
     close(WakeFd);
   }
@@ -391,22 +395,6 @@ struct Device : KernelObject {
   }
 };
 
-std::string Trim(const std::string& text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // Lets an operation start on a block: its event is reset and its status
 // reads as pending until the operation completes.
 void Start(OVERLAPPED* ov, const std::shared_ptr<Event>& event) {
@@ -520,54 +508,67 @@ void RawMode(termios2& t) {
 
 }  // namespace
 
-std::optional<std::string> DevicePath(const std::string& name) {
-  if (name.size() == 4 && SameName(name.substr(0, 3), "COM") && name[3] >= '1' && name[3] <= '8') {
-    std::ifstream file("Portas.Cnf");
-    std::string line;
-    while (std::getline(file, line)) {
-      line = Trim(line);
-      const std::size_t equals = line.find('=');
-      if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-      const std::string path = Trim(line.substr(equals + 1));
-      if (SameName(Trim(line.substr(0, equals)), name) && !path.empty()) return path;
-    }
-    return "/dev/ttyS" + std::string(1, static_cast<char>(name[3] - 1));
-  }
-  if (!name.empty() && name[0] == '/') return name;
-  return std::nullopt;
-}
-
 }  // namespace win32posix
 
 using namespace win32posix;
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+  PortOpening& opening = LastPortOpening();
+  opening = PortOpening{};
   if (!lpFileName || dwCreationDisposition != OPEN_EXISTING) {
     Fail(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const auto path = DevicePath(lpFileName);
-  if (!path) {
+  opening = ResolvePort(lpFileName);
+  if (opening.Problem != OpenProblem::None) {
     Fail(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(opening.Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    Fail(ErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  const auto refuse = [fd](int error) {
-    close(fd);
+    const int error = errno;
+    NoteRefusal(opening, error);
     Fail(ErrorFromErrno(error));
     return INVALID_HANDLE_VALUE;
+  }
+  bool exclusive = false;  // set here, so this opening may clear it again
+  const auto giveBack = [&] {
+    if (exclusive) ioctl(fd, TIOCNXCL);
+    close(fd);
+    return INVALID_HANDLE_VALUE;
   };
-  // TIOCEXCL keeps out other openers, but not a privileged one; the lock
-  // keeps out every program that takes it, root included.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(errno);
+  const auto refuse = [&](int error) {
+    NoteRefusal(opening, error);
+    Fail(ErrorFromErrno(error));
+    return giveBack();
+  };
+  const auto busy = [&](std::vector<Holder> holders, bool exclusiveMode) {
+    NoteBusy(opening, std::move(holders), exclusiveMode);
+    Fail(ERROR_ACCESS_DENIED);
+    return giveBack();
+  };
   termios2 t{};
-  if (ioctl(fd, TCGETS2, &t) != 0) return refuse(errno);
-  ioctl(fd, TIOCEXCL);
+  struct stat info {};
+  if (ioctl(fd, TCGETS2, &t) != 0 || fstat(fd, &info) != 0) return refuse(errno);
+  // Another program's exclusive mode keeps out every opener but a
+  // privileged one; the tool respects it even then, and leaves it set.
+  int locked = 0;
+  if (ioctl(fd, TIOCGEXCL, &locked) == 0 && locked) return busy(DeviceHolders(info.st_rdev), true);
+  // TIOCEXCL keeps out later openers, but not a privileged one; the lock
+  // keeps out every program that takes it, root included.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return refuse(errno);
+    return busy(DeviceHolders(info.st_rdev), false);
+  }
+  exclusive = ioctl(fd, TIOCEXCL) == 0;
+  // Neither keeps out a program that opened the device earlier with a plain
+  // open: the two would steal each other's bytes. The far end of a
+  // pseudo-terminal holds its slave too, and is the line itself.
+  std::vector<Holder> holders = DeviceHolders(info.st_rdev);
+  if (std::any_of(holders.begin(), holders.end(), [](const Holder& h) { return !h.FarEnd; })) {
+    return busy(std::move(holders), false);
+  }
   serial_struct serial{};
   if (ioctl(fd, TIOCGSERIAL, &serial) == 0) {
     serial.flags |= ASYNC_LOW_LATENCY;
@@ -581,6 +582,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES
 
   auto device =
       std::make_shared<Device>(fd, wake, (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0);
+  device->ExclusiveSet = exclusive;
   FillDefaultState(device->State, t);
   device->HaveCounters = ioctl(fd, TIOCGICOUNT, &device->Counters) == 0;
   device->Driver = std::thread([raw = device.get()] { raw->Run(); });

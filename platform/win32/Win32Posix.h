@@ -54,8 +54,4 @@ void Complete(OVERLAPPED* ov, const std::shared_ptr<Event>& event, DWORD status,
               DWORD* eventMask = nullptr, DWORD events = 0);
 void SetSignalled(Event& event, bool signalled);
 
-// The device a port name stands for: COM1..COM8 through Portas.Cnf in the
-// current folder, otherwise /dev/ttyS0..7; any other absolute path as it is.
-std::optional<std::string> DevicePath(const std::string& name);
-
 }  // namespace win32posix

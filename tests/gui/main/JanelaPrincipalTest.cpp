@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,40 @@ TEST_F(Janelas, AFailedCreationStepSkipsTheRestAndTheWindowStillShows) {
     Destroi();
     std::filesystem::remove("Comm.Cnf");
   }
+}
+
+// The port and the device it stands for show in the tooltip of "Porta
+// serial", brought up to date by every opening, a failed one included; the
+// device comes from the start folder's Portas.Cnf wherever the current
+// folder has gone.
+TEST_F(Janelas, TheTooltipOfPortaSerialShowsThePortAndItsDevice) {
+  Cria();
+  const std::string dica = "Configura Porta serial\nPorta atual: COM1 em ";
+  EXPECT_EQ(Utf8(conf->PbPorta->toolTip()), dica + linha.SlavePath());
+
+  std::filesystem::current_path("/");
+  PtyLine outra;
+  pasta.MapPort("COM1", outra.SlavePath());
+  conf->ComPort.Open();
+  EXPECT_EQ(Utf8(conf->PbPorta->toolTip()), dica + outra.SlavePath());
+
+  // The settings dialog reopens the port as it closes; the device is gone.
+  const std::string sumido = pasta.Path() + "/ttySumido";
+  pasta.MapPort("COM1", sumido);
+  QTimer::singleShot(0, [] {
+    if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialogo->reject();
+    }
+  });
+  conf->PbPorta->click();
+  EXPECT_EQ(Utf8(conf->PbPorta->toolTip()), dica + sumido + " (não abriu)");
+  ASSERT_EQ(dialogos.shown().size(), 1u);
+  const std::string& texto = dialogos.shown()[0].text;
+  EXPECT_EQ(texto.rfind("Unable to open com port: 2\nCOM1 (" + sumido + ", linha 1 de " +
+                            pasta.Path() + "/Portas.Cnf): o dispositivo não existe",
+                        0),
+            0u)
+      << texto;
 }
 
 TEST_F(Janelas, FirstShowSendsTheUploadAndTheReplyIsHandledOnceAfterSilence) {

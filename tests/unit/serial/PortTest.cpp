@@ -46,6 +46,9 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "no EComPort";
 }
 
+// The line callers and tests know; a second line may say what to do.
+std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
+
 }  // namespace
 
 TEST_F(PortTest, OpenAndCloseRaiseTheirEventsInOrder) {
@@ -73,7 +76,13 @@ TEST_F(PortTest, OpenFailuresCarryTheSystemCodeAndLeaveThePortClosed) {
   folder.MapPort("COM2", folder.Path() + "/no-such-device");
   TComPort missing;
   missing.Port = COM2;
-  EXPECT_EQ("Unable to open com port: 2", ErrorOf([&] { missing.Open(); }));
+  const std::string error = ErrorOf([&] { missing.Open(); });
+  EXPECT_EQ("Unable to open com port: 2", FirstLine(error));
+  EXPECT_NE(error.find("\nCOM2 (" + folder.Path() + "/no-such-device, linha 2 de " + folder.Path() +
+                       "/Portas.Cnf): o dispositivo não existe"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(folder.Path() + "/no-such-device", missing.DeviceName());
   EXPECT_FALSE(missing.Connected());
   EXPECT_EQ(INVALID_HANDLE_VALUE, missing.Handle());
 
@@ -81,9 +90,31 @@ TEST_F(PortTest, OpenFailuresCarryTheSystemCodeAndLeaveThePortClosed) {
   TComPort second;
   bool opened = false;
   second.OnOpen = [&](vcl::TObject*) { opened = true; };
-  EXPECT_EQ("Unable to open com port: 5", ErrorOf([&] { second.Open(); }));
+  EXPECT_EQ("Unable to open com port: 5", FirstLine(ErrorOf([&] { second.Open(); })));
   EXPECT_FALSE(second.Connected());
   EXPECT_FALSE(opened);
+}
+
+TEST_F(PortTest, ADamagedPortasCnfLineIsNamedAndNoOtherDeviceIsTried) {
+  folder.WriteFile("Portas.Cnf", "COM1=" + line.SlavePath() + "\r\nCOM01=/dev/ttyUSB0\r\n");
+  const std::string error = ErrorOf([&] { port.Open(); });
+  EXPECT_EQ("Unable to open com port: 2", FirstLine(error));
+  EXPECT_NE(error.find("\nLinha 2 de " + folder.Path() + "/Portas.Cnf: \"COM01\" não é uma porta"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ("", port.DeviceName());
+  EXPECT_FALSE(port.Connected());
+}
+
+// The main window's folder list moves the current folder; Portas.Cnf stays
+// in the start folder, which the window gives the port as its Directory.
+TEST_F(PortTest, PortasCnfIsReadFromTheStartFolderWhereverTheCurrentFolderMoves) {
+  port.Directory = folder.Path() + "\\";
+  TempFolder elsewhere;
+  elsewhere.MapPort("COM1", elsewhere.Path() + "/not-the-line");
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(line.SlavePath(), port.DeviceName());
 }
 
 TEST_F(PortTest, SyncMethodCannotChangeWhileConnected) {

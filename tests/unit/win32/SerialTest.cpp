@@ -3,11 +3,16 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +30,8 @@
 #include <string>
 #include <thread>
 
+#include "PortOpening.h"
+#include "PortasCnf.h"
 #include "Win32Posix.h"
 
 unsigned DeviceSpeed(int fd);
@@ -179,8 +186,15 @@ TEST(PortNames, ResolveThroughPortasCnfInTheCurrentFolder) {
       {"#COM4=/dev/ttyUSB4\n", "COM4", "/dev/ttyS3"},
       {"COM1=/dev/ttyUSB0\n", "COM6", "/dev/ttyS5"},
       {"com5=/dev/ttyUSB5\n", "COM5", "/dev/ttyUSB5"},
-      {"COM1=\nCOM1=/dev/second\n", "COM1", "/dev/second"},
+      {"\xEF\xBB\xBF"
+       "COM1=/dev/ttyUSB0\r\n",
+       "COM1", "/dev/ttyUSB0"},
       {"COM1=/dev/ttyUSB0\n", "/dev/pts/7", "/dev/pts/7"},
+      // A damaged line is never passed over for the port's fall-back device.
+      {"COM1=\nCOM1=/dev/second\n", "COM1", nullptr},
+      {"COM1:\n", "COM1", nullptr},
+      {"COM01=/dev/ttyUSB0\n", "COM1", nullptr},
+      {"COM2=/dev/ttyUSB0\nCOM01=/dev/ttyUSB1\n", "COM2", nullptr},
       {nullptr, "COM9", nullptr},
       {nullptr, "COM0", nullptr},
       {"ttyUSB0=/dev/ttyUSB0\n", "ttyUSB0", nullptr},
@@ -189,14 +203,58 @@ TEST(PortNames, ResolveThroughPortasCnfInTheCurrentFolder) {
   for (const NameCase& c : cases) {
     TempFolder folder;
     if (c.file) folder.Write(c.file);
-    const auto device = win32posix::DevicePath(c.name);
+    const win32posix::PortOpening found = win32posix::ResolvePort(c.name);
     SCOPED_TRACE(std::string(c.name) + " with " + (c.file ? c.file : "no file"));
     if (c.device) {
-      ASSERT_TRUE(device.has_value());
-      EXPECT_EQ(*device, c.device);
+      EXPECT_EQ(found.Problem, win32posix::OpenProblem::None) << found.Detail;
+      EXPECT_EQ(found.Device, c.device);
     } else {
-      EXPECT_FALSE(device.has_value());
+      EXPECT_NE(found.Problem, win32posix::OpenProblem::None);
+      EXPECT_EQ(found.Device, "");
     }
+  }
+}
+
+// The main window's folder list moves the current folder; the port map
+// stays in the start folder with the other settings files.
+TEST(PortNames, PortasCnfIsReadFromThePortsFolderWhereverTheCurrentFolderIs) {
+  TempFolder start;
+  start.Write("COM1=/dev/from-start\n");
+  const std::string startFolder = start.folder.string() + "\\";
+  TempFolder elsewhere;
+  elsewhere.Write("COM1=/dev/from-elsewhere\n");
+  win32posix::SetPortsFolder(startFolder);
+  const win32posix::PortOpening found = win32posix::ResolvePort("COM1");
+  EXPECT_EQ(found.Device, "/dev/from-start");
+  EXPECT_EQ(found.PortsFile, (start.folder / "Portas.Cnf").string());
+  win32posix::SetPortsFolder("");
+  EXPECT_EQ(win32posix::ResolvePort("COM1").Device, "/dev/from-elsewhere");
+}
+
+TEST(PortNames, AnUnusablePortasCnfIsReportedWithItsPathAndLine) {
+  TempFolder folder;
+  const std::string file = (folder.folder / "Portas.Cnf").string();
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string advice;
+  } cases[] = {
+      {"damaged line", [&] { folder.Write("# mapa\nCOM1=/dev/ttyUSB0\nCOM1:\n"); },
+       "Linha 3 de " + file + ": use \"=\""},
+      {"too large", [&] { folder.Write(std::string(win32posix::kPortasCnfLimit + 1, '#')); },
+       file + " tem mais de 64 KiB"},
+      {"a folder", [&] { std::filesystem::create_directory(folder.folder / "Portas.Cnf"); },
+       file + " não pode ser lido"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.folder / "Portas.Cnf");
+    c.make();
+    SetLastError(0);
+    EXPECT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(win32posix::LastPortAdvice().rfind(c.advice, 0), 0u) << win32posix::LastPortAdvice();
+    EXPECT_EQ(win32posix::LastPortDevice(), "");
   }
 }
 
@@ -208,6 +266,46 @@ TEST(PortNames, MissingDevicesAndOtherNamesFailWithNotFound) {
     EXPECT_EQ(OpenPort(name), INVALID_HANDLE_VALUE) << name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name;
   }
+}
+
+// Run in a child process that is no longer root, when the tests are: root
+// opens any device, whatever its mode.
+TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
+  int master = -1;
+  int slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(fchmod(slave, 0), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  // No port is open, so this process has a single thread to fork.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    SetLastError(0);
+    const bool refused = OpenPort(name) == INVALID_HANDLE_VALUE;
+    const std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
+    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
+    _exit(refused ? 0 : 1);
+  }
+  close(report[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(report[0]);
+  close(master);
+  close(slave);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": sem permissão", 0), 0u) << seen;
+  EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
 }
 
 TEST_F(Line, ComNameOpensTheDeviceNamedInPortasCnf) {
@@ -271,6 +369,96 @@ TEST_F(Line, ADeviceHeldByAnotherProcessIsDenied) {
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
   port = OpenPort(path);
   EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+// Another program holding the device the way most do, with a plain open and
+// no lock: `sleep` with the device open and, when given, a pseudo-terminal
+// master too. posix_spawn returns once the program runs, so the device is
+// held by then.
+struct Holding {
+  pid_t pid = -1;
+  Holding(const std::string& device, int master) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int next = 3;
+    if (master >= 0) posix_spawn_file_actions_adddup2(&actions, master, next++);
+    posix_spawn_file_actions_addopen(&actions, next++, device.c_str(), O_RDWR | O_NOCTTY, 0);
+    // Nothing else of this process, its own line's master above all.
+    posix_spawn_file_actions_addclosefrom_np(&actions, next);
+    char program[] = "sleep";
+    char seconds[] = "600";
+    char* argv[] = {program, seconds, nullptr};
+    if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Holding() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST_F(Line, AProgramHoldingTheDeviceMakesItBusyUnlessItIsTheFarEnd) {
+  CloseHandle(port);
+  port = INVALID_HANDLE_VALUE;
+  int otherMaster = -1;
+  int otherSlave = -1;
+  ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+  const struct {
+    const char* what;
+    int master;
+    bool busy;
+  } cases[] = {
+      {"the device alone", -1, true},
+      // Like quorix-sim or socat, which keep the slave open beside the master.
+      {"the device and the master of its line", master, false},
+      {"the device and the master of another line", otherMaster, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Holding holder(path, c.master);
+    ASSERT_GT(holder.pid, 0);
+    SetLastError(0);
+    const HANDLE opened = OpenPort(path);
+    if (c.busy) {
+      EXPECT_EQ(opened, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      const std::string advice = win32posix::LastPortAdvice();
+      EXPECT_EQ(
+          advice.rfind(path + ": em uso por sleep (pid " + std::to_string(holder.pid) + ")", 0), 0u)
+          << advice;
+    } else {
+      EXPECT_NE(opened, INVALID_HANDLE_VALUE) << GetLastError();
+      CloseHandle(opened);
+    }
+  }
+  close(otherMaster);
+  close(otherSlave);
+}
+
+TEST_F(Line, ExclusiveModeSetByAnotherIsBusyAndStaysSet) {
+  CloseHandle(port);
+  port = INVALID_HANDLE_VALUE;
+  const auto exclusive = [&] {
+    int mode = -1;
+    EXPECT_EQ(ioctl(slave, TIOCGEXCL, &mode), 0);
+    return mode;
+  };
+  // Another holder put the line in exclusive mode; the tool may be root.
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  SetLastError(0);
+  EXPECT_EQ(OpenPort(path), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(exclusive(), 1) << "the other holder's mode was cleared";
+
+  // The mode the port sets itself is the port's to clear.
+  ASSERT_EQ(ioctl(slave, TIOCNXCL), 0);
+  port = OpenPort(path);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(exclusive(), 1);
+  CloseHandle(port);
+  port = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(exclusive(), 0);
 }
 
 struct StateCase {

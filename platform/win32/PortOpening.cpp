@@ -1,0 +1,315 @@
+#include "PortOpening.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include "Arquivos.h"
+#include "PortasCnf.h"
+
+namespace win32posix {
+namespace {
+
+std::mutex& FolderMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::string& Folder() {
+  static auto* folder = new std::string;
+  return *folder;
+}
+
+// Unix98 pseudo-terminal slaves (/dev/pts/N) and the multiplexer their
+// masters are opened through (/dev/ptmx, /dev/pts/ptmx).
+constexpr unsigned kPtySlaveFirstMajor = 136;
+constexpr unsigned kPtySlaveLastMajor = 143;
+constexpr unsigned kPtyMultiplexerMajor = 5;
+constexpr unsigned kPtyMultiplexerMinor = 2;
+
+bool IsPtyMultiplexer(dev_t device) {
+  return major(device) == kPtyMultiplexerMajor && minor(device) == kPtyMultiplexerMinor;
+}
+
+std::optional<long> PtyIndex(dev_t device) {
+  const unsigned number = major(device);
+  if (number < kPtySlaveFirstMajor || number > kPtySlaveLastMajor) return std::nullopt;
+  return static_cast<long>(number - kPtySlaveFirstMajor) * 256 + static_cast<long>(minor(device));
+}
+
+// A small /proc file whole; empty when it is gone or hidden.
+std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  vcl::ReadFileHead(path, 4096, text);
+  return text;
+}
+
+// The pseudo-terminal a master descriptor serves, from its fdinfo.
+std::optional<long> MasterIndex(const std::string& fdinfo) {
+  const std::string text = ReadProcFile(fdinfo);
+  const std::size_t at = text.find("tty-index:");
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t pos = at + 10;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos >= text.size() || !std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    return std::nullopt;
+  }
+  long index = 0;
+  while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    index = index * 10 + (text[pos++] - '0');
+    if (index > 1L << 30) return std::nullopt;
+  }
+  return index;
+}
+
+std::string SystemReason(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+// The name and the device it stands for, and where that came from.
+std::string Where(const PortOpening& o) {
+  if (o.PortsFile.empty()) return o.Device;
+  if (o.Line > 0) {
+    return o.Name + " (" + o.Device + ", linha " + std::to_string(o.Line) + " de " + o.PortsFile +
+           ")";
+  }
+  if (o.PortsFileFound) {
+    return o.Name + " (" + o.Device + ", pois " + o.PortsFile + " não tem linha " + o.Name + ")";
+  }
+  return o.Name + " (" + o.Device + ", pois não há " + o.PortsFile + ")";
+}
+
+// How to point the name at the right device.
+std::string Remedy(const PortOpening& o) {
+  if (o.PortsFile.empty()) return "escolha outra porta";
+  if (o.Line > 0) return "corrija a linha " + std::to_string(o.Line) + " de " + o.PortsFile;
+  return "acrescente a " + o.PortsFile + " a linha " + o.Name +
+         "= com o dispositivo da porta, como " + o.Name + "=/dev/ttyUSB0";
+}
+
+std::string HolderList(const std::vector<Holder>& holders) {
+  std::string list;
+  for (const Holder& holder : holders) {
+    if (!list.empty()) list += ", ";
+    list += holder.Name + " (pid " + std::to_string(holder.Pid) + ")";
+  }
+  return list;
+}
+
+}  // namespace
+
+void SetPortsFolder(const std::string& folder) {
+  std::lock_guard lock(FolderMutex());
+  Folder() = folder;
+}
+
+std::string PortsFilePath() {
+  std::string folder;
+  {
+    std::lock_guard lock(FolderMutex());
+    folder = Folder();
+  }
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  std::filesystem::path path(folder);
+  if (folder.empty()) {
+    std::error_code gone;
+    path = std::filesystem::current_path(gone);
+  }
+  return (path / "Portas.Cnf").lexically_normal().string();
+}
+
+PortOpening ResolvePort(const std::string& name) {
+  PortOpening o;
+  o.Name = name;
+  const int port = ComPortNumber(name);
+  if (port == 0) {
+    if (!name.empty() && name[0] == '/') {
+      o.Device = name;
+    } else {
+      o.Problem = OpenProblem::NoSuchName;
+    }
+    return o;
+  }
+  o.Name = "COM" + std::to_string(port);
+  o.PortsFile = PortsFilePath();
+  const std::string fallback = "/dev/ttyS" + std::to_string(port - 1);
+  struct stat info {};
+  if (::stat(o.PortsFile.c_str(), &info) != 0 && errno == ENOENT) {
+    o.Device = fallback;
+    return o;
+  }
+  o.PortsFileFound = true;
+  std::string bytes;
+  if (!vcl::ReadFileHead(o.PortsFile, kPortasCnfLimit + 1, bytes, &o.Detail)) {
+    o.Problem = OpenProblem::PortsFileUnreadable;
+    return o;
+  }
+  if (bytes.size() > kPortasCnfLimit) {
+    o.Problem = OpenProblem::PortsFileDamaged;
+    o.Detail = "tem mais de " + std::to_string(kPortasCnfLimit / 1024) +
+               " KiB, grande demais para um mapa de portas";
+    return o;
+  }
+  const PortsFile file = ParsePortsFile(bytes);
+  if (!file.Error.empty()) {
+    o.Problem = OpenProblem::PortsFileDamaged;
+    o.Line = file.ErrorLine;
+    o.Detail = file.Error;
+    return o;
+  }
+  const auto slot = static_cast<std::size_t>(port - 1);
+  o.Line = file.Lines[slot];
+  o.Device = o.Line > 0 ? file.Devices[slot] : fallback;
+  return o;
+}
+
+std::vector<Holder> DeviceHolders(dev_t device) {
+  std::vector<Holder> holders;
+  const std::optional<long> pty = PtyIndex(device);
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return holders;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string pid = entry->d_name;
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        })) {
+      continue;
+    }
+    Holder holder;
+    holder.Pid = static_cast<pid_t>(std::stol(pid));
+    if (holder.Pid == self) continue;
+    const std::string base = "/proc/" + pid;
+    // Another user's process (without privilege) or one that just ended.
+    DIR* fds = ::opendir((base + "/fd").c_str());
+    if (!fds) continue;
+    bool holds = false;
+    while (const dirent* fd = ::readdir(fds)) {
+      if (fd->d_name[0] == '.') continue;
+      struct stat info {};
+      if (::fstatat(::dirfd(fds), fd->d_name, &info, 0) != 0 || !S_ISCHR(info.st_mode)) continue;
+      if (info.st_rdev == device) holds = true;
+      if (pty && IsPtyMultiplexer(info.st_rdev) &&
+          MasterIndex(base + "/fdinfo/" + fd->d_name) == pty) {
+        holder.FarEnd = true;
+      }
+    }
+    ::closedir(fds);
+    if (!holds) continue;
+    holder.Name = ReadProcFile(base + "/comm");
+    while (!holder.Name.empty() && (holder.Name.back() == '\n' || holder.Name.back() == '\r')) {
+      holder.Name.pop_back();
+    }
+    holders.push_back(std::move(holder));
+  }
+  ::closedir(proc);
+  std::sort(holders.begin(), holders.end(),
+            [](const Holder& a, const Holder& b) { return a.Pid < b.Pid; });
+  return holders;
+}
+
+void NoteRefusal(PortOpening& o, int error) {
+  switch (error) {
+    case EBUSY:
+    case EWOULDBLOCK: {
+      struct stat info {};
+      if (::stat(o.Device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+        NoteBusy(o, DeviceHolders(info.st_rdev), false);
+      } else {
+        o.Problem = OpenProblem::Busy;
+      }
+      return;
+    }
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      o.Problem = OpenProblem::NotFound;
+      return;
+    case ENOTTY:
+      o.Problem = OpenProblem::NotSerial;
+      return;
+    case EACCES:
+    case EPERM:
+      o.Problem = OpenProblem::NoPermission;
+      return;
+    default:
+      o.Problem = OpenProblem::Other;
+      o.Detail = SystemReason(error);
+  }
+}
+
+void NoteBusy(PortOpening& o, std::vector<Holder> holders, bool exclusive) {
+  o.Problem = OpenProblem::Busy;
+  o.Exclusive = exclusive;
+  o.Holders = std::move(holders);
+  // The rivals are the ones to close; only when there are none (the far
+  // end set exclusive mode itself) is the far end the one that holds it.
+  if (std::any_of(o.Holders.begin(), o.Holders.end(), [](const Holder& h) { return !h.FarEnd; })) {
+    std::erase_if(o.Holders, [](const Holder& h) { return h.FarEnd; });
+  }
+}
+
+std::string DescribeOpenFailure(const PortOpening& o) {
+  switch (o.Problem) {
+    case OpenProblem::None:
+      return {};
+    case OpenProblem::NoSuchName:
+      return (o.Name.empty() ? std::string("Nenhuma porta escolhida")
+                             : "\"" + o.Name + "\" não é uma porta") +
+             ": escolha uma de COM1 a COM8 em \"Porta serial\".";
+    case OpenProblem::PortsFileUnreadable:
+      return o.PortsFile + " não pode ser lido (" + o.Detail +
+             "): confira o arquivo e suas permissões.";
+    case OpenProblem::PortsFileDamaged:
+      if (o.Line == 0) {
+        return o.PortsFile + " " + o.Detail + ": deixe nele só as linhas das portas, como " +
+               "COM1=/dev/ttyUSB0.";
+      }
+      return "Linha " + std::to_string(o.Line) + " de " + o.PortsFile + ": " + o.Detail +
+             ". Corrija a linha; o formato é COM1=/dev/ttyUSB0, uma porta por linha.";
+    case OpenProblem::NotFound:
+      return Where(o) + ": o dispositivo não existe. Ligue o adaptador ou " + Remedy(o) + ".";
+    case OpenProblem::NotSerial:
+      return Where(o) + ": não é uma porta serial; " + Remedy(o) + ".";
+    case OpenProblem::NoPermission:
+      return Where(o) +
+             ": sem permissão de acesso. Inclua o seu usuário no grupo dialout "
+             "(sudo adduser $USER dialout) e entre de novo na sessão.";
+    case OpenProblem::Busy: {
+      const std::string mode = o.Exclusive ? ", em modo exclusivo," : "";
+      if (o.Holders.empty()) {
+        return Where(o) + ": em uso" + mode +
+               " por outro programa. Feche-o ou escolha outra porta.";
+      }
+      return Where(o) + ": em uso" + mode + " por " + HolderList(o.Holders) +
+             (o.Holders.size() == 1 ? ". Feche esse programa" : ". Feche esses programas") +
+             " ou escolha outra porta.";
+    }
+    case OpenProblem::Other:
+      return Where(o) + ": o sistema recusou a abertura (" + o.Detail + ").";
+  }
+  return {};
+}
+
+PortOpening& LastPortOpening() {
+  thread_local PortOpening last;
+  return last;
+}
+
+std::string LastPortDevice() { return LastPortOpening().Device; }
+
+std::string LastPortAdvice() { return DescribeOpenFailure(LastPortOpening()); }
+
+}  // namespace win32posix

@@ -1,0 +1,154 @@
+#include "PortasCnf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace win32posix {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A piece of the line in quotes, short enough for a message box.
+std::string Quote(std::string_view text) {
+  constexpr std::size_t kLonger = 40;
+  if (text.size() <= kLonger) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text.substr(0, kLonger)) + "...\"";
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The file's text as bytes the lines are read from. A byte order mark says
+// how the editor saved it; without one the bytes are taken as they are (a
+// UTF-16 file without its mark then shows as a line with null bytes).
+bool Decode(const std::string& bytes, std::string& text, PortsFile& file) {
+  const auto starts = [&](std::string_view mark) { return bytes.starts_with(mark); };
+  if (starts("\xEF\xBB\xBF")) {
+    text = bytes.substr(3);
+    return true;
+  }
+  const bool little = starts("\xFF\xFE");
+  if (!little && !starts("\xFE\xFF")) {
+    text = bytes;
+    return true;
+  }
+  int line = 1;
+  const auto unitAt = [&](std::size_t i) -> char32_t {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return little ? (second << 8 | first) : (first << 8 | second);
+  };
+  const auto fail = [&](const char* why) {
+    file.ErrorLine = line;
+    file.Error = why;
+    return false;
+  };
+  text.clear();
+  for (std::size_t i = 2; i < bytes.size(); i += 2) {
+    if (i + 1 >= bytes.size()) return fail("o texto em UTF-16 termina no meio de um caractere");
+    char32_t c = unitAt(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return fail("tem um caractere UTF-16 inválido");
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      const char32_t low = i + 3 < bytes.size() ? unitAt(i + 2) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) return fail("tem um caractere UTF-16 inválido");
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c == '\n') ++line;
+    AppendUtf8(text, c);
+  }
+  return true;
+}
+
+// Why a line cannot be used, or empty when it is a comment, blank, or a
+// port's line (which is then stored).
+std::string ReadLine(std::string_view raw, int number, PortsFile& file) {
+  const std::string_view line = Trim(raw);
+  if (line.empty() || line.front() == '#') return {};
+  if (line.find('\0') != std::string_view::npos) {
+    return "tem bytes nulos; salve o arquivo como texto (UTF-8 ou ANSI)";
+  }
+  const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+  });
+  if (control) return "tem um caractere de controle";
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    return line.find(':') != std::string_view::npos
+               ? "use \"=\", e não \":\", entre a porta e o dispositivo"
+               : "falta o \"=\" entre a porta e o dispositivo";
+  }
+  const std::string_view name = Trim(line.substr(0, equals));
+  const int port = ComPortNumber(std::string(name));
+  if (port == 0) return Quote(name) + " não é uma porta; os nomes vão de COM1 a COM8";
+  const std::string com = "COM" + std::to_string(port);
+  const std::string_view device = Trim(line.substr(equals + 1));
+  if (device.empty()) return com + " está sem dispositivo depois do \"=\"";
+  if (device.front() != '/') {
+    return "o dispositivo " + Quote(device) + " não é um caminho completo, como /dev/ttyUSB0";
+  }
+  int& seen = file.Lines[static_cast<std::size_t>(port - 1)];
+  if (seen != 0) return com + " já aparece na linha " + std::to_string(seen);
+  seen = number;
+  file.Devices[static_cast<std::size_t>(port - 1)] = std::string(device);
+  return {};
+}
+
+}  // namespace
+
+int ComPortNumber(const std::string& name) {
+  if (name.size() != 4) return 0;
+  const bool com = std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
+                   std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
+                   std::toupper(static_cast<unsigned char>(name[2])) == 'M';
+  return com && name[3] >= '1' && name[3] <= '8' ? name[3] - '0' : 0;
+}
+
+PortsFile ParsePortsFile(const std::string& bytes) {
+  PortsFile file;
+  std::string text;
+  if (!Decode(bytes, text, file)) return file;
+  int number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string error = ReadLine(line, number, file);
+    if (!error.empty()) {
+      // Nothing of a damaged file is used.
+      file.Devices = {};
+      file.Lines = {};
+      file.ErrorLine = number;
+      file.Error = std::move(error);
+      return file;
+    }
+  }
+  return file;
+}
+
+}  // namespace win32posix

@@ -1,0 +1,162 @@
+// The port map as technicians write it, Windows editors included, and the
+// line that tells them what to do when a port does not open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PortOpening.h"
+#include "PortasCnf.h"
+
+namespace {
+
+using win32posix::DescribeOpenFailure;
+using win32posix::OpenProblem;
+using win32posix::ParsePortsFile;
+using win32posix::PortOpening;
+using win32posix::PortsFile;
+
+std::string Utf16(const std::u16string& text, bool little) {
+  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+struct ParseCase {
+  const char* what;
+  std::string bytes;
+  int port;            // the port looked at
+  std::string device;  // its device; empty: no line
+  int line;            // the line it is on, or the damaged line
+  std::string error;   // the start of the reason; empty: the file is sound
+};
+
+TEST(PortasCnf, LinesAsEditorsWriteThem) {
+  const ParseCase cases[] = {
+      {"CR LF", "COM1=/dev/ttyUSB0\r\nCOM2=/dev/ttyS1\r\n", 2, "/dev/ttyS1", 2, ""},
+      {"no end of line", "COM8=/dev/ttyACM0", 8, "/dev/ttyACM0", 1, ""},
+      {"comments, blanks, case", "# mapa\r\n\r\n \tcom3 = /dev/serial/by-id/usb-A B \r\n", 3,
+       "/dev/serial/by-id/usb-A B", 3, ""},
+      {"no line for the port", "COM1=/dev/ttyUSB0\n", 4, "", 0, ""},
+      {"UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "COM1=/dev/ttyUSB0\r\n",
+       1, "/dev/ttyUSB0", 1, ""},
+      {"UTF-16 LE, a path beyond ASCII",
+       Utf16(u"# Conversão\r\nCOM2=/dev/serial/by-id/usb-Açu\r\n", true), 2,
+       "/dev/serial/by-id/usb-A\xC3\xA7u", 2, ""},
+      {"UTF-16 BE, a character beyond 16 bits", Utf16(u"COM1=/dev/x\U0001F50C\n", false), 1,
+       "/dev/x\xF0\x9F\x94\x8C", 1, ""},
+      {"empty device", "COM1=/dev/ttyUSB0\nCOM2=  \n", 1, "", 2, "COM2 está sem dispositivo"},
+      {"colon instead of equals", "COM1:\r\n", 1, "", 1, "use \"=\", e não \":\""},
+      {"colon before the device", "COM1:/dev/ttyUSB0\n", 1, "", 1, "use \"=\""},
+      {"no equals at all", "COM1 /dev/ttyUSB0\n", 1, "", 1, "falta o \"=\""},
+      {"leading zero", "COM01=/dev/ttyUSB0\n", 1, "", 1, "\"COM01\" não é uma porta"},
+      {"beyond COM8", "COM9=/dev/ttyUSB0\n", 1, "", 1, "\"COM9\" não é uma porta"},
+      {"relative device", "COM1=ttyUSB0\n", 1, "", 1, "o dispositivo \"ttyUSB0\" não é um caminho"},
+      {"second line for a port", "COM1=/dev/a\nCOM2=/dev/b\ncom1=/dev/c\n", 2, "", 3,
+       "COM1 já aparece na linha 1"},
+      {"UTF-16 without its mark",
+       std::string("C\0O\0M\0"
+                   "1\0=\0/\0d\0\n\0",
+                   16),
+       1, "", 1, "tem bytes nulos"},
+      {"carriage returns only", "COM1=/dev/a\rCOM2=/dev/b\r", 1, "", 1,
+       "tem um caractere de controle"},
+      {"UTF-16 cut in a character", Utf16(u"COM1=/dev/a\r\nCOM2=/dev/b", true) + "x", 1, "", 2,
+       "o texto em UTF-16 termina"},
+      {"UTF-16 lone surrogate", Utf16(u"\n\nCOM1=/dev/a\xD800\n", true), 1, "", 3,
+       "tem um caractere UTF-16 inválido"},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PortsFile file = ParsePortsFile(c.bytes);
+    const auto slot = static_cast<std::size_t>(c.port - 1);
+    if (c.error.empty()) {
+      EXPECT_EQ(file.Error, "");
+      EXPECT_EQ(file.Devices[slot], c.device);
+      EXPECT_EQ(file.Lines[slot], c.line);
+    } else {
+      EXPECT_EQ(file.Error.rfind(c.error, 0), 0u) << file.Error;
+      EXPECT_EQ(file.ErrorLine, c.line);
+      // Not even the sound lines of a damaged file are used.
+      EXPECT_EQ(file.Devices[slot], "");
+    }
+  }
+}
+
+// Each reason names what the technician needs: the device and where its
+// mapping came from, and the way out.
+TEST(PortasCnf, EveryReasonSaysWhatToDo) {
+  PortOpening mapped;
+  mapped.Name = "COM1";
+  mapped.Device = "/dev/ttyUSB0";
+  mapped.PortsFile = "/home/t/quorix/Portas.Cnf";
+  mapped.PortsFileFound = true;
+  mapped.Line = 2;
+  const auto with = [](PortOpening o, OpenProblem problem, auto&&... change) {
+    o.Problem = problem;
+    (change(o), ...);
+    return o;
+  };
+  const auto unmapped = [](bool fileFound) {
+    return [fileFound](PortOpening& o) {
+      o.Device = "/dev/ttyS0";
+      o.Line = 0;
+      o.PortsFileFound = fileFound;
+    };
+  };
+  const std::string at = "COM1 (/dev/ttyUSB0, linha 2 de /home/t/quorix/Portas.Cnf): ";
+  const struct {
+    const char* what;
+    PortOpening opening;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"no such device",
+       with(mapped, OpenProblem::NotFound),
+       {at, "não existe", "corrija a linha 2 de /home/t/quorix/Portas.Cnf"}},
+      {"no such device, no line",
+       with(mapped, OpenProblem::NotFound, unmapped(true)),
+       {"COM1 (/dev/ttyS0, pois /home/t/quorix/Portas.Cnf não tem linha COM1)", "não existe",
+        "acrescente a /home/t/quorix/Portas.Cnf a linha COM1="}},
+      {"no such device, no file",
+       with(mapped, OpenProblem::NotFound, unmapped(false)),
+       {"COM1 (/dev/ttyS0, pois não há /home/t/quorix/Portas.Cnf)",
+        "acrescente a /home/t/quorix/Portas.Cnf a linha COM1="}},
+      {"no permission",
+       with(mapped, OpenProblem::NoPermission),
+       {at, "sem permissão", "grupo dialout", "sudo adduser $USER dialout"}},
+      {"in use",
+       with(mapped, OpenProblem::Busy,
+            [](PortOpening& o) {
+              o.Holders = {{812, "minicom", false}, {907, "cat", false}};
+            }),
+       {at + "em uso por minicom (pid 812), cat (pid 907). Feche esses programas"}},
+      {"in use by someone unseen, exclusively",
+       with(mapped, OpenProblem::Busy, [](PortOpening& o) { o.Exclusive = true; }),
+       {at + "em uso, em modo exclusivo, por outro programa"}},
+      {"damaged line",
+       with(mapped, OpenProblem::PortsFileDamaged,
+            [](PortOpening& o) {
+              o.Device.clear();
+              o.Line = 3;
+              o.Detail = "COM1 está sem dispositivo depois do \"=\"";
+            }),
+       {"Linha 3 de /home/t/quorix/Portas.Cnf: COM1 está sem dispositivo", "COM1=/dev/ttyUSB0"}},
+      {"no port chosen",
+       with(PortOpening{}, OpenProblem::NoSuchName),
+       {"Nenhuma porta escolhida", "COM1 a COM8", "\"Porta serial\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string advice = DescribeOpenFailure(c.opening);
+    for (const std::string& part : c.says)
+      EXPECT_NE(advice.find(part), std::string::npos) << advice;
+  }
+}
+
+}  // namespace
