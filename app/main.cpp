@@ -2,6 +2,7 @@
 // windows in this order, then the message loop.
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
                  "(pacote qt6-translations-l10n)\n",
                  vcl::kArquivoTraducaoQt);
   }
+  QApplication::setWindowIcon(QIcon(":/quorix-config.png"));
   vcl::QtPlatform platform("Quorix Config tool");
   TFrmConfVazao confVazao;
   TFrmTabLinear tabLinear;
