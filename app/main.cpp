@@ -1,13 +1,52 @@
-// The program: the three windows, in this order, then the message loop.
+// The program: the command line, Qt's texts in Portuguese, the three
+// windows in this order, then the message loop.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
+#include "LinhaComando.h"
 #include "QtVcl.h"
 #include "TabLinear.h"
+#include "Traducoes.h"
+#include "Versao.h"
+
+// The package's version is the program's: a release that changed one and
+// not the other would not build.
+static_assert(std::string_view(QUORIX_VERSAO_PACOTE) == quorix::kVersaoPrograma);
 
 int main(int argc, char* argv[]) {
+  switch (quorix::AcaoDaLinhaComando({argv + 1, argv + argc})) {
+    case quorix::TAcaoLinha::Ajuda:
+      std::fputs(quorix::TextoAjuda().c_str(), stdout);
+      return 0;
+    case quorix::TAcaoLinha::Versao:
+      std::fputs(quorix::TextoVersao().c_str(), stdout);
+      return 0;
+    case quorix::TAcaoLinha::Executa:
+      break;
+  }
   QApplication application(argc, argv);
+  // Qt has taken its own options out of argv.
+  const std::string erro = quorix::ErroArgumentos({argv + 1, argv + argc});
+  if (!erro.empty()) {
+    std::fputs(erro.c_str(), stderr);
+    return quorix::kSaidaUsoErrado;
+  }
+  const vcl::TraducoesPtBr traducoes(vcl::PastasTraducao(
+      QDir(QCoreApplication::applicationDirPath()).filePath(QUORIX_TRADUCOES_INSTALADAS)));
+  if (traducoes.Pasta().isEmpty()) {
+    std::fprintf(stderr,
+                 "quorix-config: %s não encontrado; os textos do Qt ficam em inglês "
+                 "(pacote qt6-translations-l10n)\n",
+                 vcl::kArquivoTraducaoQt);
+  }
+  QApplication::setWindowIcon(QIcon(":/quorix-config.png"));
   vcl::QtPlatform platform("Quorix Config tool");
   TFrmConfVazao confVazao;
   TFrmTabLinear tabLinear;

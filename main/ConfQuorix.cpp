@@ -19,6 +19,7 @@
 #include "MonitorView.h"
 #include "QtVcl.h"
 #include "TabLinear.h"
+#include "Versao.h"
 
 TFrmConfVazao* FrmConfVazao = nullptr;
 
@@ -66,8 +67,8 @@ TFrmConfVazao::~TFrmConfVazao() {
 }
 
 void TFrmConfVazao::FormCreate() {
-  ProgramVersion = "2.0.0";
-  ProgramDate = "07/08/2007";
+  ProgramVersion = quorix::kVersaoPrograma;
+  ProgramDate = quorix::kDataPrograma;
   LabelVersao->setText("Versão " + vcl::Latin1(ProgramVersion));
   DataVersao->setText(vcl::Latin1(ProgramDate));
 

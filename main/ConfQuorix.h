@@ -201,9 +201,12 @@ class TFrmConfVazao : public vcl::TForm {
                        const QColor& cor);
   QPushButton* NovoBotao(QWidget* pai, const char* nome, int tag, const char* legenda,
                          const QRect& lugar);
+  // `nomeAcessivel` (UTF-8) is what screen readers call the control; a
+  // label without one is known by its text.
   QLineEdit* NovoEdit(QWidget* pai, const char* nome, int tag, const char* texto,
-                      const QRect& lugar);
-  QLabel* NovoRotulo(QWidget* pai, const char* nome, const char* texto, const QRect& lugar);
+                      const QRect& lugar, const std::string& nomeAcessivel);
+  QLabel* NovoRotulo(QWidget* pai, const char* nome, const char* texto, const QRect& lugar,
+                     const std::string& nomeAcessivel = {});
   // A control inside a group box keeps the window's normal font and colour,
   // not the group's bold, coloured title.
   void FonteNormal(QWidget* controle) const;

@@ -8,6 +8,7 @@
 #include "Catalogo.h"
 #include "ConfQuorix.h"
 #include "Instrumento.h"
+#include "NomesAcessiveis.h"
 
 namespace {
 
@@ -102,13 +103,15 @@ void TFrmConfVazao::CriaCatalogo() {
     this->*membros.botao = botao;
 
     QLineEdit* edit =
-        NovoEdit(grupo, linha.edit, codigo, linha.padrao, {x.edit, y + 1, x.larguraEdit, 21});
+        NovoEdit(grupo, linha.edit, codigo, linha.padrao, {x.edit, y + 1, x.larguraEdit, 21},
+                 quorix::NomeDoValor(linha.legenda));
     // The range is validation data only: kept where the entry check reads
     // it, never shown as a tooltip.
     edit->setProperty("Hint", QString::fromUtf8(linha.faixa));
     this->*membros.edit = edit;
 
-    QLineEdit* eco = NovoEdit(grupo, linha.eco, codigo + 100, "", {x.eco, y + 1, x.larguraEco, 21});
+    QLineEdit* eco = NovoEdit(grupo, linha.eco, codigo + 100, "", {x.eco, y + 1, x.larguraEco, 21},
+                              quorix::NomeDoEco(linha.legenda));
     eco->setReadOnly(true);
     QPalette vermelho = eco->palette();
     vermelho.setColor(QPalette::Text, QColor(255, 0, 0));

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <string>
 
 #include "ConfQuorix.h"
 #include "Instrumento.h"
@@ -57,17 +58,19 @@ QPushButton* TFrmConfVazao::NovoBotao(QWidget* pai, const char* nome, int tag, c
 }
 
 QLineEdit* TFrmConfVazao::NovoEdit(QWidget* pai, const char* nome, int tag, const char* texto,
-                                   const QRect& lugar) {
+                                   const QRect& lugar, const std::string& nomeAcessivel) {
   auto* edit = Add(new QLineEdit(Texto(texto), pai), nome, tag);
   edit->setGeometry(lugar);
+  edit->setAccessibleName(QString::fromStdString(nomeAcessivel));
   FonteNormal(edit);
   return edit;
 }
 
 QLabel* TFrmConfVazao::NovoRotulo(QWidget* pai, const char* nome, const char* texto,
-                                  const QRect& lugar) {
+                                  const QRect& lugar, const std::string& nomeAcessivel) {
   auto* rotulo = Add(new QLabel(Texto(texto), pai), nome);
   rotulo->setGeometry(lugar);
+  rotulo->setAccessibleName(QString::fromStdString(nomeAcessivel));
   FonteNormal(rotulo);
   return rotulo;
 }
@@ -94,21 +97,26 @@ void TFrmConfVazao::CriaControles() {
   QPalette vermelho = PbZeroTot->palette();
   vermelho.setColor(QPalette::ButtonText, kVermelho);
   PbZeroTot->setPalette(vermelho);
-  EdVersao = NovoEdit(this, "EdVersao", 0, "0.0.0", {430, 280, 34, 21});
+  EdVersao = NovoEdit(this, "EdVersao", 0, "0.0.0", {430, 280, 34, 21},
+                      "Versão do firmware (valor do instrumento)");
   // In the free space of the right-hand column, under "Arquivo".
   ProgressoDownload = Add(new QProgressBar(this), "ProgressoDownload");
   ProgressoDownload->setGeometry(618, 246, 161, 16);
   ProgressoDownload->setFormat("%v / %m");
+  ProgressoDownload->setAccessibleName("Progresso do DownLoad");
   ProgressoDownload->hide();
   Label10 = NovoRotulo(this, "Label10", "Versão do firmware do Quorix", {469, 284, 148, 13});
 
   REditor = Add(new QPlainTextEdit(this), "REditor");
   REditor->setGeometry(311, 307, 302, 141);
+  REditor->setAccessibleName(Texto("Monitor de tráfego"));
 
   DirLb = Add(new QListWidget(this), "DirLb");
   DirLb->setGeometry(618, 8, 161, 148);
+  DirLb->setAccessibleName("Pasta de trabalho");
   SelDrive = Add(new QComboBox(this), "SelDrive");
   SelDrive->setGeometry(618, 162, 161, 21);
+  SelDrive->setAccessibleName("Unidade de disco");
   GroupBox6 = NovoGrupo(this, "GroupBox6", "Arquivo", {618, 185, 161, 46}, kVerde);
   PbSalva = NovoBotao(GroupBox6, "PbSalva", 0, "Salva", {8, 16, 70, 24});
   PbSalva->setToolTip(Texto("Salva todos os parâmetros em disco"));
@@ -123,7 +131,8 @@ void TFrmConfVazao::CriaPainelModbus() {
   GroupBox7 = NovoGrupo(this, "GroupBox7", "Leituras modbus", {4, 364, 302, 85}, kVerde);
   PbInst = NovoBotao(GroupBox7, "PbInst", 0, "Valor inst.", {6, 18, 75, 22});
   PbInst->setToolTip(Texto("Leitura Modbus do valor instantâneo"));
-  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 70, 21});
+  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 70, 21},
+                         "Valor instantâneo (valor do instrumento)");
   EdValorInst->setReadOnly(true);
   LabelVAlorInst = NovoRotulo(GroupBox7, "LabelVAlorInst", "4..20mA", {158, 23, 66, 13});
 
@@ -135,7 +144,8 @@ void TFrmConfVazao::CriaPainelModbus() {
   QLabel** digitos[] = {&PTot8, &PTot7, &PTot6, &PTot5, &PTot4, &PTot3, &PTot2, &PTot1};
   const char* nomes[] = {"PTot8", "PTot7", "PTot6", "PTot5", "PTot4", "PTot3", "PTot2", "PTot1"};
   for (int i = 0; i < 8; ++i) {
-    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20});
+    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20},
+                                "Totalizador parcial, dígito " + std::to_string(8 - i));
     digito->setAlignment(Qt::AlignCenter);
     digito->setFrameShape(QFrame::Panel);
     digito->setFrameShadow(QFrame::Sunken);
@@ -147,12 +157,15 @@ void TFrmConfVazao::CriaPainelModbus() {
     *digitos[i] = digito;
   }
   LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {173, 59, 46, 13});
-  EdValorTot = NovoEdit(GroupBox7, "EdValorTot", 0, "00000000", {84, 55, 88, 21});
+  EdValorTot = NovoEdit(GroupBox7, "EdValorTot", 0, "00000000", {84, 55, 88, 21},
+                        "Totalizador parcial (valor do instrumento)");
   EdValorTot->setReadOnly(true);
   EdValorTot->hide();
 
   Rg4a20 = Add(new QGroupBox("Transdutor", GroupBox7), "Rg4a20");
   Rg4a20->setGeometry(220, 10, 79, 70);
+  // Without a name of its own Qt would call it by the group it stands in.
+  Rg4a20->setAccessibleName("Transdutor");
   FonteNormal(Rg4a20);
   Rg4a20Freq = Add(new QRadioButton(Texto("Frequência"), Rg4a20), "Rg4a20Freq");
   Rg4a20Freq->setGeometry(3, 18, 75, 20);
@@ -169,6 +182,7 @@ void TFrmConfVazao::CriaMarca() {
   Panel2->setGeometry(618, 279, 161, 169);
   Panel2->setFrameShape(QFrame::Panel);
   Panel2->setFrameShadow(QFrame::Raised);
+  Panel2->setAccessibleName("Fabricante");
   LabelFabricante =
       NovoRotulo(Panel2, "LabelFabricante", "Instrumentação de vazão", {6, 12, 149, 16});
   LabelFabricante->setAlignment(Qt::AlignCenter);
@@ -179,6 +193,7 @@ void TFrmConfVazao::CriaMarca() {
   Panel1->setGeometry(6, 100, 149, 62);
   Panel1->setFrameShape(QFrame::Panel);
   Panel1->setFrameShadow(QFrame::Sunken);
+  Panel1->setAccessibleName("Programa");
   LabelNome = NovoRotulo(Panel1, "LabelNome", "Configurador Quorix", {4, 8, 141, 16});
   LabelNome->setAlignment(Qt::AlignCenter);
   QFont negrito = LabelNome->font();

@@ -6,6 +6,7 @@
 
 #include "FonteJanela.h"
 #include "Instrumento.h"
+#include "NomesAcessiveis.h"
 
 TFrmCnfUnidades* FrmCnfUnidades = nullptr;
 
@@ -54,10 +55,12 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     auto* edit = Add(new QLineEdit(Texto(linha.padrao), this), linha.edit, linha.codigo);
     edit->setGeometry(134, y + 1, 120, 21);
     edit->setMaxLength(tamanho);
+    edit->setAccessibleName(QString::fromStdString(quorix::NomeDoValor(linha.legenda)));
     auto* eco = Add(new QLineEdit(this), linha.eco, linha.codigo + 100);
     eco->setGeometry(260, y + 1, 120, 21);
     eco->setMaxLength(tamanho);
     eco->setReadOnly(true);
+    eco->setAccessibleName(QString::fromStdString(quorix::NomeDoEco(linha.legenda)));
     QPalette vermelho = eco->palette();
     vermelho.setColor(QPalette::Text, QColor(255, 0, 0));
     eco->setPalette(vermelho);

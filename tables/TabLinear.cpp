@@ -20,6 +20,24 @@ constexpr int kLinhas = 3;
 
 QString Texto(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// A value cell tells a screen reader which point and quantity it holds
+// before its value, since the grid's own headers are cells like it.
+class CelulaValor : public QTableWidgetItem {
+ public:
+  CelulaValor(int linha, int coluna)
+      : QTableWidgetItem(UserType),
+        rotulo_((linha == 1 ? Texto("Frequência") : Texto("Vazão")) + Texto(" da célula ") +
+                QString::number(coluna)) {}
+
+  QVariant data(int role) const override {
+    if (role == Qt::AccessibleTextRole) return rotulo_ + ": " + text();
+    return QTableWidgetItem::data(role);
+  }
+
+ private:
+  QString rotulo_;
+};
+
 }  // namespace
 
 TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
@@ -45,10 +63,13 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   GridLin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   GridLin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   GridLin->setEnabled(false);
+  GridLin->setAccessibleName(Texto("Tabela de linearização"));
   for (int linha = 0; linha < kLinhas; ++linha) {
     for (int coluna = 0; coluna < kColunas; ++coluna) {
-      auto* item = new QTableWidgetItem;
-      if (linha == 0 || coluna == 0) {
+      const bool fixa = linha == 0 || coluna == 0;
+      QTableWidgetItem* item = fixa ? new QTableWidgetItem : new CelulaValor(linha, coluna);
+      if (linha == 0 && coluna == 0) item->setData(Qt::AccessibleTextRole, Texto("Grandeza"));
+      if (fixa) {
         item->setFlags(Qt::ItemIsEnabled);
         item->setBackground(palette().button());
       }
@@ -57,6 +78,7 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   }
   ImagemGrid = Add(new QLabel(this), "ImagemGrid");
   ImagemGrid->setGeometry(GridLin->geometry());
+  ImagemGrid->setAccessibleName(Texto("Tabela bloqueada"));
 
   PainelCelula = Add(new QLabel(this), "PainelCelula");
   PainelCelula->setGeometry(8, 70, 70, 22);
@@ -66,6 +88,7 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   EdSenha = Add(new QLineEdit(this), "EdSenha");
   EdSenha->setGeometry(124, 70, 70, 21);
   EdSenha->setEchoMode(QLineEdit::Password);
+  EdSenha->setAccessibleName(Texto("Senha"));
   EdSenha->setStyleSheet("lineedit-password-character: 42");
   PbSenhaOk = Add(new QPushButton(Texto("Ok"), this), "PbSenhaOk");
   PbSenhaOk->setGeometry(198, 69, 36, 24);

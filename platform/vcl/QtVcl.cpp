@@ -71,19 +71,19 @@ int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButt
   switch (kind) {
     case TMsgDlgType::mtWarning:
       box.setIcon(QMessageBox::Warning);
-      box.setWindowTitle("Warning");
+      box.setWindowTitle(QCoreApplication::translate("vcl::QtDialogs", "Warning"));
       break;
     case TMsgDlgType::mtError:
       box.setIcon(QMessageBox::Critical);
-      box.setWindowTitle("Error");
+      box.setWindowTitle(QCoreApplication::translate("vcl::QtDialogs", "Error"));
       break;
     case TMsgDlgType::mtInformation:
       box.setIcon(QMessageBox::Information);
-      box.setWindowTitle("Information");
+      box.setWindowTitle(QCoreApplication::translate("vcl::QtDialogs", "Information"));
       break;
     case TMsgDlgType::mtConfirmation:
       box.setIcon(QMessageBox::Question);
-      box.setWindowTitle("Confirm");
+      box.setWindowTitle(QCoreApplication::translate("vcl::QtDialogs", "Confirm"));
       break;
     case TMsgDlgType::mtCustom:
       box.setWindowTitle(title_);
