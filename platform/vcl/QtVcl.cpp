@@ -66,6 +66,27 @@ void QtTimerHost::Stop(int id) {
   timers_.erase(it);
 }
 
+namespace {
+
+// The form library sizes a box to its longest line; Qt would wrap the lines
+// at a narrow width of its own, breaking the messages mid-sentence.
+void MostraTextoInteiro(QMessageBox& box, const QString& texto) {
+  box.setText(texto);
+  auto* rotulo = box.findChild<QLabel*>("qt_msgbox_label");
+  if (!rotulo) return;
+  int largura = 0;
+  const QFontMetrics metrica(rotulo->font());
+  for (const QString& linha : texto.split('\n')) {
+    largura = std::max(largura, metrica.horizontalAdvance(linha.trimmed()));
+  }
+  if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+    largura = std::min(largura, tela->availableGeometry().width() * 3 / 4);
+  }
+  rotulo->setMinimumWidth(largura + 4);
+}
+
+}  // namespace
+
 int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
   QMessageBox box(QApplication::activeWindow());
   switch (kind) {
@@ -89,21 +110,7 @@ int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButt
       box.setWindowTitle(title_);
       break;
   }
-  const QString texto = QString::fromUtf8(text.c_str());
-  box.setText(texto);
-  // The form library sizes a box to its longest line; Qt would wrap the
-  // lines at a narrow width of its own, breaking the messages mid-sentence.
-  if (auto* rotulo = box.findChild<QLabel*>("qt_msgbox_label")) {
-    int largura = 0;
-    const QFontMetrics metrica(rotulo->font());
-    for (const QString& linha : texto.split('\n')) {
-      largura = std::max(largura, metrica.horizontalAdvance(linha.trimmed()));
-    }
-    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
-      largura = std::min(largura, tela->availableGeometry().width() * 3 / 4);
-    }
-    rotulo->setMinimumWidth(largura + 4);
-  }
+  MostraTextoInteiro(box, QString::fromUtf8(text.c_str()));
   QMessageBox::StandardButtons set;
   if (buttons & mbYes) set |= QMessageBox::Yes;
   if (buttons & mbNo) set |= QMessageBox::No;
@@ -128,7 +135,12 @@ int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButt
 }
 
 void QtDialogs::ShowException(const std::string& message) {
-  QMessageBox::critical(QApplication::activeWindow(), title_, QString::fromUtf8(message.c_str()));
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(QMessageBox::Critical);
+  box.setWindowTitle(title_);
+  MostraTextoInteiro(box, QString::fromUtf8(message.c_str()));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
 }
 
 QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTitle) {

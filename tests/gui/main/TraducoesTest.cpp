@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
@@ -106,6 +108,28 @@ TEST(Traducoes, BoxesReadInPortugueseWithTheTranslationsInstalled) {
       LeEResponde("OK", [&] { dialogos.ShowException("Unable to open com port: 5"); });
   EXPECT_EQ(erro.titulo, "Quorix Config tool");
   EXPECT_EQ(erro.botoes, QStringList{"OK"});
+}
+
+// A port error's advice line is long; the box shows each line whole instead
+// of wrapping it at Qt's narrow default width.
+TEST(Traducoes, TheErrorBoxKeepsEachLineOfItsMessageWhole) {
+  vcl::QtDialogs dialogos("Quorix Config tool");
+  const QString linha =
+      "COM1 (/dev/ttyUSB0): em uso por cat (pid 4242). Feche esse programa ou escolha outra porta.";
+  int minima = 0, necessaria = 0;
+  QTimer::singleShot(0, [&] {
+    auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caixa, nullptr);
+    auto* rotulo = caixa->findChild<QLabel*>("qt_msgbox_label");
+    if (rotulo) {
+      minima = rotulo->minimumWidth();
+      necessaria = QFontMetrics(rotulo->font()).horizontalAdvance(linha);
+    }
+    caixa->accept();
+  });
+  dialogos.ShowException(("Unable to open com port: 5\n" + linha).toStdString());
+  EXPECT_GT(necessaria, 0);
+  EXPECT_GE(minima, necessaria);
 }
 
 TEST(Traducoes, QtsFileIsTakenFromTheFirstFolderThatHoldsItAndRemovedAtTheEnd) {
