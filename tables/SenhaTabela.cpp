@@ -38,6 +38,17 @@ std::optional<unsigned long long> Campo(const std::string& hash, const char* cha
   return valor;
 }
 
+// The salt and the tag of the hash strings the library makes (16 and 32
+// bytes in unpadded Base64). The library would also read shorter ones, so a
+// file cut short could otherwise pass for a hash.
+bool FormatoDaBiblioteca(const std::string& hash) {
+  const std::size_t antesDaMarca = hash.rfind('$');
+  if (antesDaMarca == std::string::npos || antesDaMarca == 0) return false;
+  const std::size_t antesDoSal = hash.rfind('$', antesDaMarca - 1);
+  if (antesDoSal == std::string::npos) return false;
+  return hash.size() - antesDaMarca - 1 == 43 && antesDaMarca - antesDoSal - 1 == 22;
+}
+
 constexpr unsigned long long kMemoriaMaximaKiB = crypto_pwhash_MEMLIMIT_MODERATE / 1024;
 constexpr unsigned long long kPassadasMaximas = crypto_pwhash_OPSLIMIT_SENSITIVE;
 
@@ -51,7 +62,16 @@ TSenhaDigitada::TSenhaDigitada(const char* bytes, std::size_t tamanho)
   bytes_[tamanho] = '\0';
 }
 
-TSenhaDigitada::~TSenhaDigitada() { sodium_memzero(bytes_.get(), tamanho_ + 1); }
+TSenhaDigitada::TSenhaDigitada(TSenhaDigitada&& outra) noexcept
+    : bytes_(std::move(outra.bytes_)), tamanho_(outra.tamanho_) {
+  outra.tamanho_ = 0;
+}
+
+TSenhaDigitada::~TSenhaDigitada() {
+  if (bytes_) ApagaMemoria(bytes_.get(), tamanho_ + 1);
+}
+
+void ApagaMemoria(void* bytes, std::size_t tamanho) { sodium_memzero(bytes, tamanho); }
 
 THashSodium::THashSodium(unsigned long long passadas, std::size_t memoria)
     : passadas_(passadas), memoria_(memoria) {
@@ -78,7 +98,8 @@ bool THashSodium::Aceita(const std::string& hash) const {
   const auto buffer = NoBuffer(hash);
   // -1: not a hash string of any algorithm the library has; 0 or 1 only say
   // whether its cost is the one this hasher would use.
-  if (!buffer || crypto_pwhash_str_needs_rehash(buffer->data(), passadas_, memoria_) < 0) {
+  if (!buffer || !FormatoDaBiblioteca(hash) ||
+      crypto_pwhash_str_needs_rehash(buffer->data(), passadas_, memoria_) < 0) {
     return false;
   }
   const auto memoria = Campo(hash, "$m=");

@@ -22,6 +22,9 @@ class TSenhaDigitada {
   ~TSenhaDigitada();
   TSenhaDigitada(const TSenhaDigitada&) = delete;
   TSenhaDigitada& operator=(const TSenhaDigitada&) = delete;
+  // The buffer changes hands; nothing is copied.
+  TSenhaDigitada(TSenhaDigitada&& outra) noexcept;
+  TSenhaDigitada& operator=(TSenhaDigitada&&) = delete;
 
   std::string_view Texto() const { return {bytes_.get(), tamanho_}; }
   bool Vazia() const { return tamanho_ == 0; }
@@ -30,6 +33,10 @@ class TSenhaDigitada {
   std::unique_ptr<char[]> bytes_;
   std::size_t tamanho_;
 };
+
+// Overwrites memory that held a secret, in a way the compiler cannot drop as
+// a dead store.
+void ApagaMemoria(void* bytes, std::size_t tamanho);
 
 // How a password becomes a storable hash and how a hash is checked. The
 // program uses libsodium at its interactive cost; tests install the same
@@ -41,8 +48,9 @@ class IHashSenha {
   // could not make one (out of memory).
   virtual std::string Gera(std::string_view senha) const = 0;
   // Whether `hash` is a hash string this program can check: one the library
-  // reads, at a cost of at most 256 MiB and four passes, so a hand-edited
-  // file cannot stall the window for minutes.
+  // reads, of the length the library makes, at a cost of at most 256 MiB
+  // and four passes, so a hand-edited file cannot stall the window for
+  // minutes.
   virtual bool Aceita(const std::string& hash) const = 0;
   // Whether `senha` is the password of an accepted `hash`.
   virtual bool Confere(const std::string& hash, std::string_view senha) const = 0;

@@ -88,6 +88,7 @@ TEST_F(SenhaTabela, ADamagedFileUnlocksNothingAndIsNeverNoPassword) {
       {"a blank line", "\r\n"},
       {"the password in clear", "segredo\r\n"},
       {"cut short", hash.substr(0, hash.size() - 4) + "\r\n"},
+      {"cut by one", hash.substr(0, hash.size() - 1) + "\r\n"},
       {"one character changed", hash.substr(0, hash.size() - 1) + "!\r\n"},
       {"a second line", hash + "\r\nsegredo\r\n"},
       {"a NUL inside", hash.substr(0, 20) + std::string(1, '\0') + hash.substr(20) + "\r\n"},
