@@ -105,6 +105,9 @@ void TFrmCnfUnidades::ShowModal() {
   QEventLoop laco;
   modal_ = &laco;
   setWindowModality(Qt::ApplicationModal);
+  // Over the window it blocks, as a modal dialog opens, so it is never
+  // missed in a corner while the main window takes no input.
+  if (FrmConfVazao) move(FrmConfVazao->frameGeometry().center() - rect().center());
   show();
   raise();
   activateWindow();

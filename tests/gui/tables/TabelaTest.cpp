@@ -474,11 +474,14 @@ TEST_F(Tabela, NamesGoOutOneBytePerCharacterOrNotAtAll) {
   }
 }
 
-TEST_F(Tabela, EscapeClosesTheNamesWindow) {
+TEST_F(Tabela, TheNamesWindowOpensOverTheMainWindowAndEscapeClosesIt) {
+  conf->setGeometry(300, 200, 784, 452);
   bool aberta = false;
   bool fechou = false;
   QTimer::singleShot(0, [&] {
     aberta = uni->isVisible();
+    EXPECT_LE((uni->frameGeometry().center() - conf->frameGeometry().center()).manhattanLength(),
+              4);
     uni->Edit2->setFocus();
     Tecla(uni->Edit2, Qt::Key_Escape, "\x1b");
     fechou = !uni->isVisible();
