@@ -81,7 +81,10 @@ class TFiltroColado : public QValidator {
       if (Numerico(caractere)) continue;
       // Reported once the editor has finished undoing the change.
       QMetaObject::invokeMethod(
-          janela_, [janela = janela_, caractere] { janela->RecusaCaractere(caractere); },
+          janela_,
+          [janela = janela_, caractere] {
+            vcl::Guard([&] { janela->RecusaCaractere(caractere); });
+          },
           Qt::QueuedConnection);
       return Invalid;
     }
