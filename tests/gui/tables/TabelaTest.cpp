@@ -287,13 +287,18 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
     }
   }
 
-  // What is typed is in the cell at once, as a download would read it.
+  // A digit typed on the grid opens the editor in its place; what is typed
+  // is in the cell at once, as a download would read it.
   FechaEditor();
-  QLineEdit* editor = EditaCelula(4, 2);
-  editor->selectAll();
-  Digita(editor, "7,3");
+  dialogos.Clear();
+  Tecla(tab->GridLin, Qt::Key_7, "7");
+  QLineEdit* editor = tab->GridLin->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  Digita(editor, ",3");
+  Tecla(editor, Qt::Key_Backspace, "\b");
+  Digita(editor, "5");
   EXPECT_EQ(dialogos.Texts().size(), 1u);
-  EXPECT_EQ(tab->Celula(4, 2), "73");
+  EXPECT_EQ(tab->Celula(4, 2), "75");
   // A message box taking the focus does not end the edit.
   QFocusEvent saida(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
   QApplication::sendEvent(editor, &saida);
