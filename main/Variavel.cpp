@@ -62,6 +62,19 @@ void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TE
   cursor = 1;
 }
 
+void PreencheFilaTabela(TFilaDownload& fila, int& cursor,
+                        const std::vector<std::pair<std::string, std::string>>& pontos) {
+  ZeraFilaDownLoad(fila);
+  for (int coluna = 1; coluna <= instrumento::kTablePoints; ++coluna) {
+    const auto& [frequencia, vazao] = pontos.at(static_cast<std::size_t>(coluna - 1));
+    fila[2 * coluna - 1].SetTexto(frequencia);
+    fila[2 * coluna - 1].Codigo = instrumento::FrequencyCode(coluna);
+    fila[2 * coluna].SetTexto(vazao);
+    fila[2 * coluna].Codigo = instrumento::FlowCode(coluna);
+  }
+  cursor = 1;
+}
+
 std::string QuadroParametro(std::uint8_t codigo, const std::string& texto) {
   std::string quadro{'\0', static_cast<char>(codigo)};
   std::int32_t valor = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorix {
@@ -63,6 +64,14 @@ struct TEditValor {
 void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TEditValor>& edits,
                           const std::string& nomeGrandeza, const std::string& nomeAbreviado,
                           const std::string& unidade);
+
+// The table download: clears the queue, then queues the 16 points column by
+// column, each point's frequency (codes 40, 42 ... 70) before its flow
+// (41, 43 ... 71), as the cells' texts (cut to 40 characters). Entries 33 to
+// 40 stay ended. Puts the cursor back to 1. `pontos` holds the 16 points
+// (frequency, flow) in column order.
+void PreencheFilaTabela(TFilaDownload& fila, int& cursor,
+                        const std::vector<std::pair<std::string, std::string>>& pontos);
 
 // The parameter frame of a code and a value text: 0x00, code, then the
 // value's high and low bytes when the text is an integer (low eight bits of

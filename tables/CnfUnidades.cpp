@@ -1,12 +1,18 @@
 #include "CnfUnidades.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
+#include "ConfQuorix.h"
+#include "Dialogs.h"
 #include "FonteJanela.h"
 #include "Instrumento.h"
 #include "NomesAcessiveis.h"
+#include "QtVcl.h"
+#include "QuadroTexto.h"
 
 TFrmCnfUnidades* FrmCnfUnidades = nullptr;
 
@@ -15,6 +21,15 @@ namespace {
 namespace ins = quorix::instrumento;
 
 QString Texto(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The instrument takes one byte per character in the tool's 8-bit code page
+// (Latin-1). The first character outside it, when there is one.
+std::optional<char32_t> ForaDoCodigo(const QString& texto) {
+  for (const char32_t caractere : texto.toUcs4()) {
+    if (caractere > 0xFF) return caractere;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -67,6 +82,7 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     this->*linha.membroBotao = botao;
     this->*linha.membroEdit = edit;
     this->*linha.membroEco = eco;
+    vcl::On(botao, &QPushButton::clicked, this, [this, botao] { PbCnfUnidadeClick(botao); });
     y += 28;
   }
 }
@@ -92,6 +108,9 @@ void TFrmCnfUnidades::ShowModal() {
   QEventLoop laco;
   modal_ = &laco;
   setWindowModality(Qt::ApplicationModal);
+  // Over the window it blocks, as a modal dialog opens, so it is never
+  // missed in a corner while the main window takes no input.
+  if (FrmConfVazao) move(FrmConfVazao->frameGeometry().center() - rect().center());
   show();
   raise();
   activateWindow();
@@ -103,4 +122,32 @@ void TFrmCnfUnidades::ShowModal() {
 void TFrmCnfUnidades::hideEvent(QHideEvent* event) {
   vcl::TForm::hideEvent(event);
   if (modal_) modal_->quit();
+}
+
+void TFrmCnfUnidades::keyPressEvent(QKeyEvent* event) {
+  // Escape closes it as it closes any modal dialog; the edits leave the key
+  // to the window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  vcl::TForm::keyPressEvent(event);
+}
+
+void TFrmCnfUnidades::PbCnfUnidadeClick(QPushButton* sender) {
+  const auto codigo = static_cast<std::uint8_t>(vcl::Tag(sender));
+  const QString texto = FindByTag<QLineEdit>(codigo)->text();
+  // Converting such a character would send a "?" or bytes of another
+  // encoding in its place.
+  if (const auto caractere = ForaDoCodigo(texto)) {
+    const QString nome = QString::fromUcs4(&*caractere, 1);
+    const QString ponto = QString::number(*caractere, 16).toUpper().rightJustified(4, '0');
+    vcl::MessageDlg(("O caractere \"" + nome + "\" (U+" + ponto +
+                     ") não existe no código de caracteres do Quorix.\r\n"
+                     "O texto não foi transmitido.")
+                        .toStdString(),
+                    vcl::TMsgDlgType::mtError, vcl::mbOK);
+    return;
+  }
+  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, vcl::Bytes(texto)));
 }

@@ -32,12 +32,17 @@ class TFrmCnfUnidades : public vcl::TForm {
   // The echo field of code 37, 38 or 39; nullptr for any other code.
   QLineEdit* EcoDoCodigo(std::uint8_t codigo) const;
 
-  // Shows the window and returns when it is closed; the other windows take
-  // no input meanwhile.
+  // Shows the window and returns when it is closed (its close box or
+  // Escape); the other windows take no input meanwhile.
   void ShowModal();
+
+  // The three buttons: sends the text of the edit with the button's Tag as
+  // its text frame.
+  void PbCnfUnidadeClick(QPushButton* sender);
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QEventLoop* modal_ = nullptr;

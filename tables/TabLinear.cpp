@@ -1,13 +1,22 @@
 #include "TabLinear.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QValidator>
+#include <utility>
+#include <vector>
 
+#include "CommCnf.h"
+#include "ConfQuorix.h"
+#include "Dialogs.h"
 #include "FonteJanela.h"
 #include "Instrumento.h"
+#include "NovaSenha.h"
 #include "QtVcl.h"
 #include "Variavel.h"
 
@@ -17,6 +26,12 @@ namespace {
 
 constexpr int kColunas = 17;
 constexpr int kLinhas = 3;
+constexpr int kVkReturn = 13;
+
+const char* const kConfirmaDownload =
+    "ATENÇÃO: Esta operação ira transmitir toda a tabela de linearização \r\n"
+    "(Vazão e Frequencia) para o Quorix, em caso de dúvida pressione \"NO\".\r\n"
+    "Confirma a operação de DownLoad?";
 
 QString Texto(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -37,6 +52,132 @@ class CelulaValor : public QTableWidgetItem {
  private:
   QString rotulo_;
 };
+
+bool Numerico(char32_t caractere) {
+  return caractere == '\b' || (caractere >= '0' && caractere <= '9');
+}
+
+// The characters an edit of the cell editor added: what lies between the
+// part the old and the new text share at the start and the part they share
+// at the end.
+QString Inserido(const QString& anterior, const QString& novo) {
+  qsizetype inicio = 0;
+  while (inicio < anterior.size() && inicio < novo.size() && anterior[inicio] == novo[inicio]) {
+    ++inicio;
+  }
+  qsizetype fim = 0;
+  while (fim < anterior.size() - inicio && fim < novo.size() - inicio &&
+         anterior[anterior.size() - 1 - fim] == novo[novo.size() - 1 - fim]) {
+    ++fim;
+  }
+  return novo.mid(inicio, novo.size() - inicio - fim);
+}
+
+// Text that reaches the cell editor by other ways than a typed key (paste,
+// drag and drop, the selection's middle click, an input method) meets the
+// same rule as a key: a change that adds a refused character is undone and
+// reported. Only what the change adds is looked at, so a cell filled from a
+// parameter file with other characters can still be corrected.
+class TFiltroColado : public QValidator {
+ public:
+  TFiltroColado(TFrmTabLinear* janela, QLineEdit* editor) : QValidator(editor), janela_(janela) {
+    connect(editor, &QLineEdit::textChanged, this,
+            [this](const QString& texto) { anterior_ = texto; });
+  }
+
+  // The cell's own text coming into the editor is no edit.
+  void Carrega(QLineEdit* editor, const QString& texto) {
+    carregando_ = true;
+    editor->setText(texto);
+    anterior_ = texto;
+    carregando_ = false;
+  }
+
+  State validate(QString& texto, int&) const override {
+    if (carregando_) return Acceptable;
+    for (const char32_t caractere : Inserido(anterior_, texto).toUcs4()) {
+      if (Numerico(caractere)) continue;
+      // Reported once the editor has finished undoing the change.
+      QMetaObject::invokeMethod(
+          janela_,
+          [janela = janela_, caractere] {
+            vcl::Guard([&] { janela->RecusaCaractere(caractere); });
+          },
+          Qt::QueuedConnection);
+      return Invalid;
+    }
+    return Acceptable;
+  }
+
+ private:
+  TFrmTabLinear* janela_;
+  QString anterior_;
+  bool carregando_ = false;
+};
+
+// The grid's in-place editor: typed keys pass the window's key filter, what
+// is typed reaches the cell at once (as in the form library's string grid,
+// so a download or a parameter file sees it without the edit being ended),
+// and a message box taking the focus does not end the edit.
+class TEditorCelula : public QStyledItemDelegate {
+ public:
+  explicit TEditorCelula(TFrmTabLinear* janela) : QStyledItemDelegate(janela), janela_(janela) {}
+
+  QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao,
+                        const QModelIndex& indice) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
+    if (auto* linha = qobject_cast<QLineEdit*>(editor)) {
+      linha->setValidator(new TFiltroColado(janela_, linha));
+      auto* delegado = const_cast<TEditorCelula*>(this);
+      connect(linha, &QLineEdit::textEdited, delegado,
+              [delegado, linha] { emit delegado->commitData(linha); });
+    }
+    return editor;
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& indice) const override {
+    auto* linha = qobject_cast<QLineEdit*>(editor);
+    auto* filtro =
+        linha ? dynamic_cast<TFiltroColado*>(const_cast<QValidator*>(linha->validator())) : nullptr;
+    if (!filtro) {
+      QStyledItemDelegate::setEditorData(editor, indice);
+      return;
+    }
+    const QString texto = indice.data(Qt::EditRole).toString();
+    // The editor's own text coming back from the cell would move the
+    // cursor to the end at every key.
+    if (linha->text() != texto) filtro->Carrega(linha, texto);
+  }
+
+ protected:
+  bool eventFilter(QObject* editor, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        janela_->TeclaRecusada(static_cast<QKeyEvent*>(event))) {
+      return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+      const auto razao = static_cast<QFocusEvent*>(event)->reason();
+      if (razao == Qt::ActiveWindowFocusReason || razao == Qt::PopupFocusReason) return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+  }
+
+ private:
+  TFrmTabLinear* janela_;
+};
+
+// Takes the typed password out of an edit and empties the edit (which also
+// drops its undo history); the text's buffer, no longer shared with the
+// edit, and the UTF-8 copy are wiped before they are freed.
+quorix::TSenhaDigitada TiraSenha(QLineEdit* edit) {
+  QString texto = edit->text();
+  edit->setText(QString());
+  QByteArray utf8 = texto.toUtf8();
+  quorix::ApagaMemoria(texto.data(), static_cast<std::size_t>(texto.size()) * sizeof(QChar));
+  quorix::TSenhaDigitada senha(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  quorix::ApagaMemoria(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  return senha;
+}
 
 }  // namespace
 
@@ -76,6 +217,9 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
       GridLin->setItem(linha, coluna, item);
     }
   }
+  GridLin->setItemDelegate(new TEditorCelula(this));
+  // The first cell that takes typing, as the form library's grid starts.
+  GridLin->setCurrentCell(1, 1);
   ImagemGrid = Add(new QLabel(this), "ImagemGrid");
   ImagemGrid->setGeometry(GridLin->geometry());
   ImagemGrid->setAccessibleName(Texto("Tabela bloqueada"));
@@ -109,6 +253,18 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   PbFecha->setGeometry(628, 69, 80, 24);
 
   vcl::Guard([this] { FormCreate(); });
+
+  GridLin->installEventFilter(this);
+  ImagemGrid->installEventFilter(this);
+  EdSenha->installEventFilter(this);
+  vcl::On(GridLin, &QTableWidget::currentCellChanged, this,
+          [this] { GridLinSelectCell(GridLin->currentColumn(), GridLin->currentRow()); });
+  vcl::On(PbSenhaOk, &QPushButton::clicked, this, [this] { PbSenhaOkClick(); });
+  vcl::On(PbZeraTab, &QPushButton::clicked, this, [this] { PbZeraTabClick(); });
+  vcl::On(PbZeraCel, &QPushButton::clicked, this, [this] { PbZeraCelClick(); });
+  vcl::On(PbDownLoad, &QPushButton::clicked, this, [this] { PbDownLoadClick(); });
+  vcl::On(PbUpLoad, &QPushButton::clicked, this, [this] { PbUpLoadClick(); });
+  vcl::On(PbFecha, &QPushButton::clicked, this, [this] { PbFechaClick(); });
 }
 
 TFrmTabLinear::~TFrmTabLinear() {
@@ -137,3 +293,184 @@ void TFrmTabLinear::SetCelula(int coluna, int linha, const std::string& texto) {
 }
 
 void TFrmTabLinear::ZeraFilaDownLoad() { quorix::ZeraFilaDownLoad(quorix::DownloadQueue); }
+
+void TFrmTabLinear::showEvent(QShowEvent* event) {
+  vcl::TForm::showEvent(event);
+  // A spontaneous show is the window coming back from the task bar.
+  if (!event->spontaneous()) vcl::Guard([this] { FormShow(); });
+}
+
+bool TFrmTabLinear::eventFilter(QObject* watched, QEvent* event) {
+  bool tratado = false;
+  if (watched == GridLin && event->type() == QEvent::KeyPress) {
+    tratado = TeclaRecusada(static_cast<QKeyEvent*>(event));
+  } else if (watched == ImagemGrid && event->type() == QEvent::MouseButtonPress) {
+    vcl::Guard([this] { ImagemGridMouseDown(); });
+    tratado = true;
+  } else if (watched == EdSenha && event->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(event)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      vcl::Guard([this] { EdSenhaKeyDown(kVkReturn); });
+      tratado = true;
+    }
+  }
+  return tratado || vcl::TForm::eventFilter(watched, event);
+}
+
+void TFrmTabLinear::FormShow() {
+  if (FrmConfVazao) {
+    const QRect principal = FrmConfVazao->frameGeometry();
+    move(principal.left() - 56, principal.top() + principal.height());
+  }
+  Bloqueia();
+}
+
+void TFrmTabLinear::Bloqueia() {
+  ImagemGrid->show();
+  ImagemGrid->raise();
+  GridLin->setEnabled(false);
+  PbZeraCel->setEnabled(false);
+  PbZeraTab->setEnabled(false);
+}
+
+void TFrmTabLinear::Desbloqueia() {
+  ImagemGrid->hide();
+  GridLin->setEnabled(true);
+  PbZeraCel->setEnabled(true);
+  PbZeraTab->setEnabled(true);
+}
+
+void TFrmTabLinear::GridLinSelectCell(int ACol, int) {
+  // The row labels are no point of the table: "Zera vazão" must never
+  // overwrite the label "Vazão".
+  if (ACol < 1) return;
+  SelectedColumn = ACol;
+  PainelCelula->setText(Texto("Célula: ") + QString::number(ACol));
+}
+
+bool TFrmTabLinear::TeclaRecusada(const QKeyEvent* event) {
+  const QList<uint> caracteres = event->text().toUcs4();
+  if (caracteres.isEmpty()) return false;
+  char32_t Key = caracteres.front();
+  // Shortcuts and moves (Ctrl+V, Tab, Delete) are no typed characters;
+  // Enter and Escape are, as the grid has always treated them.
+  const bool atalho =
+      event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const bool controle = (Key < 0x20 || Key == 0x7F) && Key != '\b' && Key != '\r' && Key != 0x1B;
+  if (atalho || controle) return false;
+  bool recusada = false;
+  vcl::Guard([&] {
+    GridLinKeyPress(Key);
+    recusada = Key == 0;
+  });
+  return recusada;
+}
+
+void TFrmTabLinear::GridLinKeyPress(char32_t& Key) {
+  if (Numerico(Key)) return;
+  RecusaCaractere(Key);
+  Key = 0;
+}
+
+void TFrmTabLinear::RecusaCaractere(char32_t caractere) {
+  const QString texto = QString::fromUcs4(&caractere, 1);
+  vcl::MessageDlg("Tecla \"" + texto.toStdString() + "\" é valor numérico invalido",
+                  vcl::TMsgDlgType::mtError, vcl::mbOK);
+}
+
+void TFrmTabLinear::ImagemGridMouseDown() {
+  vcl::MessageDlg("Para a edição dos campos digite a senha", vcl::TMsgDlgType::mtInformation,
+                  vcl::mbOK);
+  EdSenha->setFocus();
+}
+
+void TFrmTabLinear::EdSenhaKeyDown(int Key) {
+  if (Key == kVkReturn) PbSenhaOkClick();
+}
+
+quorix::TSenhaTabela TFrmTabLinear::TableEditPassword() const {
+  return quorix::TSenhaTabela(JoinSettingsPath(FrmConfVazao->StartDir, quorix::kArquivoSenha),
+                              quorix::HashSenha());
+}
+
+void TFrmTabLinear::PbSenhaOkClick() {
+  const quorix::TSenhaDigitada digitada = TiraSenha(EdSenha);
+  const quorix::TSenhaTabela senha = TableEditPassword();
+  using Resultado = quorix::TSenhaTabela::TResultado;
+  const Resultado resultado = senha.Confere(digitada.Texto());
+  if (resultado != Resultado::rsDanificada) avisouDanificada_ = false;
+  switch (resultado) {
+    case Resultado::rsConfere:
+      Desbloqueia();
+      break;
+    case Resultado::rsNaoConfere:
+      // A wrong password says nothing.
+      break;
+    case Resultado::rsSemSenha:
+      if (DefineSenhaNova(senha)) Desbloqueia();
+      break;
+    case Resultado::rsDanificada:
+      if (!avisouDanificada_) {
+        avisouDanificada_ = true;
+        vcl::MessageDlg(std::string("O arquivo de senha \"") + quorix::kArquivoSenha +
+                            "\" está danificado: a tabela continua bloqueada.\r\n"
+                            "O supervisor deve redefinir a senha.",
+                        vcl::TMsgDlgType::mtError, vcl::mbOK);
+      }
+      break;
+  }
+}
+
+bool TFrmTabLinear::DefineSenhaNova(const quorix::TSenhaTabela& senha) {
+  TFrmNovaSenha dialogo(this);
+  const bool aceito = dialogo.exec() == QDialog::Accepted;
+  const quorix::TSenhaDigitada nova = TiraSenha(dialogo.EdNovaSenha);
+  const quorix::TSenhaDigitada repetida = TiraSenha(dialogo.EdConfirmaSenha);
+  if (!aceito) return false;
+  const char* recusa = nullptr;
+  if (nova.Vazia()) {
+    recusa = "A senha não pode ser vazia.";
+  } else if (nova.Texto() != repetida.Texto()) {
+    recusa = "As duas senhas digitadas não conferem.";
+  }
+  if (recusa) {
+    vcl::MessageDlg(std::string(recusa) + " Nenhuma senha foi gravada.", vcl::TMsgDlgType::mtError,
+                    vcl::mbOK);
+    return false;
+  }
+  std::string motivo;
+  if (!senha.Define(nova.Texto(), motivo)) {
+    vcl::MessageDlg(std::string("Não foi possível gravar a senha em \"") + quorix::kArquivoSenha +
+                        "\": " + motivo,
+                    vcl::TMsgDlgType::mtError, vcl::mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TFrmTabLinear::PbZeraTabClick() {
+  for (int coluna = 1; coluna <= quorix::instrumento::kTablePoints; ++coluna) {
+    GridLin->item(0, coluna)->setText(Texto("Cél. ") + QString::number(coluna));
+    SetCelula(coluna, 1, "0");
+    SetCelula(coluna, 2, "0");
+  }
+}
+
+void TFrmTabLinear::PbZeraCelClick() { SetCelula(SelectedColumn, 2, "0"); }
+
+void TFrmTabLinear::PbDownLoadClick() {
+  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> pontos;
+  for (int coluna = 1; coluna <= quorix::instrumento::kTablePoints; ++coluna) {
+    pontos.emplace_back(Celula(coluna, 1), Celula(coluna, 2));
+  }
+  // The filling starts with ZeraFilaDownLoad and puts the cursor back to 1.
+  quorix::PreencheFilaTabela(quorix::DownloadQueue, quorix::DownloadCursor, pontos);
+  FrmConfVazao->TimerTx.SetEnabled(true);
+}
+
+void TFrmTabLinear::PbUpLoadClick() { FrmConfVazao->PbConfigClick(PbUpLoad); }
+
+void TFrmTabLinear::PbFechaClick() { close(); }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Forms.h"
+#include "SenhaTabela.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +44,48 @@ class TFrmTabLinear : public vcl::TForm {
   void FormCreate();
   // Ends the shared download queue at its first entry.
   void ZeraFilaDownLoad();
+
+  // Every showing places the window under the main window and locks the
+  // grid.
+  void FormShow();
+  void GridLinSelectCell(int ACol, int ARow);
+  // A character typed into the grid or its cell editor; set to 0 to discard
+  // it.
+  void GridLinKeyPress(char32_t& Key);
+  void ImagemGridMouseDown();
+  // Key is the key code; 13 is Enter.
+  void EdSenhaKeyDown(int Key);
+  void PbSenhaOkClick();
+  void PbZeraTabClick();
+  void PbZeraCelClick();
+  void PbDownLoadClick();
+  void PbUpLoadClick();
+  void PbFechaClick();
+
+  // The setting the lock compares a typed password with: Senha.Cnf in the
+  // main window's start folder, read anew at every check.
+  quorix::TSenhaTabela TableEditPassword() const;
+
+  // Whether a key event on the grid or its editor is a refused character,
+  // already reported; the caller then drops the event.
+  bool TeclaRecusada(const QKeyEvent* event);
+  // A refused character that came by another way than a key (pasted,
+  // dropped): reported like a refused key.
+  void RecusaCaractere(char32_t caractere);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Bloqueia();
+  void Desbloqueia();
+  // Asks for the first password, typed twice, and stores its hash; true
+  // when one was stored.
+  bool DefineSenhaNova(const quorix::TSenhaTabela& senha);
+
+  // A damaged password file is reported once, not at every attempt.
+  bool avisouDanificada_ = false;
 };
 
 extern TFrmTabLinear* FrmTabLinear;

@@ -140,6 +140,39 @@ TEST(Download, RefillingRestartsFromTheFirstEntryAndEndsTheOldQueue) {
   EXPECT_EQ(fila[25].Texto(), "7");
 }
 
+TEST(Download, SendsTheTableColumnByColumnFrequencyBeforeFlow) {
+  std::vector<std::pair<std::string, std::string>> pontos;
+  for (int coluna = 1; coluna <= 16; ++coluna) {
+    pontos.emplace_back(std::to_string(coluna), std::to_string(100 + coluna));
+  }
+  pontos[2].second = "1500";
+  pontos[4].first = "";
+  pontos[5].second = std::string(39, ' ') + "12345";
+  // Left over from a longer queue: the table must end it after its 32 cells.
+  TFilaDownload fila;
+  for (int numero = 1; numero <= TFilaDownload::kEntradas; ++numero) fila[numero].Codigo = 99;
+  int cursor = 9;
+
+  quorix::PreencheFilaTabela(fila, cursor, pontos);
+  EXPECT_EQ(cursor, 1);
+  for (int numero = 33; numero <= TFilaDownload::kEntradas; ++numero) {
+    EXPECT_EQ(fila[numero].Codigo, 0) << numero;
+  }
+  EXPECT_EQ(fila[12].Texto(), std::string(39, ' ') + "1");
+
+  const auto quadros = EnviaTudo(fila, cursor);
+  ASSERT_EQ(quadros.size(), 32u);
+  for (std::size_t i = 0; i < quadros.size(); ++i) {
+    EXPECT_EQ(static_cast<unsigned char>(quadros[i].at(1)), 40 + i) << i;
+  }
+  EXPECT_EQ(quadros[0], Bytes({0, 40, 0, 1}));
+  EXPECT_EQ(quadros[1], Bytes({0, 41, 0, 101}));
+  EXPECT_EQ(quadros[5], Bytes({0, 45, 0x05, 0xDC}));  // column 3, flow 1500
+  EXPECT_EQ(quadros[8], Bytes({0, 48, 0, 123}));      // an empty cell
+  EXPECT_EQ(quadros[11], Bytes({0, 51, 0, 1}));       // cut to its first 40 characters
+  EXPECT_EQ(quadros[31], Bytes({0, 71, 0, 116}));
+}
+
 TEST(DownloadQueue, ClearsCodesKeepsTextsAndCutsLongTexts) {
   TFilaDownload fila;
   for (int numero = 1; numero <= TFilaDownload::kEntradas; ++numero) {

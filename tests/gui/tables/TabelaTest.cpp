@@ -1,0 +1,503 @@
+// The table window and the names window driven through their controls, with
+// the main window's line on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Janelas.h"
+#include "NovaSenha.h"
+#include "SenhaTabela.h"
+#include "Variavel.h"
+
+namespace {
+
+using namespace quorix_test;
+using namespace std::chrono_literals;
+
+const char* const kConfirmaTabela =
+    "ATENÇÃO: Esta operação ira transmitir toda a tabela de linearização \r\n"
+    "(Vazão e Frequencia) para o Quorix, em caso de dúvida pressione \"NO\".\r\n"
+    "Confirma a operação de DownLoad?";
+const char* const kPedeSenha = "Para a edição dos campos digite a senha";
+const char* const kDanificada =
+    "O arquivo de senha \"Senha.Cnf\" está danificado: a tabela continua bloqueada.\r\n"
+    "O supervisor deve redefinir a senha.";
+
+void Tecla(QWidget* alvo, int tecla, const QString& texto) {
+  QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+  QApplication::sendEvent(alvo, &pressiona);
+}
+
+void Digita(QWidget* alvo, const QString& texto) {
+  for (const QChar c : texto) Tecla(alvo, Qt::Key_unknown, QString(c));
+}
+
+// Answers the new-password dialog if it comes up while this object lives,
+// with what `responde` does to it; records whether it came.
+class DialogoAberto {
+ public:
+  explicit DialogoAberto(std::function<void(TFrmNovaSenha*)> responde) {
+    // Tied to `contexto_`, so a dialog that never came leaves no call behind.
+    QTimer::singleShot(0, &contexto_, [this, responde = std::move(responde)] {
+      auto* dialogo = dynamic_cast<TFrmNovaSenha*>(QApplication::activeModalWidget());
+      if (!dialogo) return;
+      veio = true;
+      responde(dialogo);
+    });
+  }
+  bool veio = false;
+
+ private:
+  QObject contexto_;
+};
+
+class Tabela : public Janelas {
+ protected:
+  void SetUp() override {
+    quorix::SetHashSenha(&rapido);
+    Cria();
+    ASSERT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+  }
+  void TearDown() override {
+    Janelas::TearDown();
+    quorix::SetHashSenha(nullptr);
+  }
+
+  std::string CaminhoSenha() const { return pasta.Path() + "/" + quorix::kArquivoSenha; }
+  void DefineSenha(const char* senha) {
+    std::string motivo;
+    ASSERT_TRUE(quorix::TSenhaTabela(CaminhoSenha(), rapido).Define(senha, motivo)) << motivo;
+  }
+  void Abre() {
+    conf->PbAbreTabela->click();
+    ASSERT_TRUE(tab->isVisible());
+  }
+  void DigitaSenha(const char* senha) {
+    tab->EdSenha->setText(QString::fromUtf8(senha));
+    tab->PbSenhaOk->click();
+  }
+  bool Bloqueada() const {
+    const bool bloqueada = !tab->GridLin->isEnabled();
+    EXPECT_EQ(tab->ImagemGrid->isVisible(), bloqueada);
+    EXPECT_EQ(tab->PbZeraCel->isEnabled(), !bloqueada);
+    EXPECT_EQ(tab->PbZeraTab->isEnabled(), !bloqueada);
+    // These work locked or not.
+    EXPECT_TRUE(tab->PbDownLoad->isEnabled());
+    EXPECT_TRUE(tab->PbUpLoad->isEnabled());
+    EXPECT_TRUE(tab->PbFecha->isEnabled());
+    return bloqueada;
+  }
+  void Desbloqueia() {
+    DefineSenha("segredo");
+    Abre();
+    DigitaSenha("segredo");
+    ASSERT_FALSE(Bloqueada());
+  }
+  // Ends any edit and makes (column 4, row 2) the current cell.
+  void FechaEditor() {
+    tab->GridLin->setCurrentCell(1, 1);
+    tab->GridLin->setCurrentCell(2, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QLineEdit* EditaCelula(int coluna, int linha) {
+    tab->GridLin->editItem(tab->GridLin->item(linha, coluna));
+    return tab->GridLin->viewport()->findChild<QLineEdit*>();
+  }
+
+  // The frames of a running sequence as they leave, one every 300 ms.
+  std::vector<std::string> Quadros(std::size_t quantos) {
+    std::vector<std::string> quadros;
+    for (std::size_t i = 0; i < quantos; ++i) {
+      clock.Advance(i == 0 ? 99 : 299);
+      EXPECT_EQ(linha.Read(1, 20ms), "") << "frame " << i << " went out early";
+      clock.Advance(1);
+      quadros.push_back(linha.Read(4, 2s));
+    }
+    return quadros;
+  }
+
+  const quorix::THashSodium rapido = quorix::THashSodium::Minimo();
+};
+
+TEST_F(Tabela, LockedAtEveryShowingAndOpenedOnlyByTheRightPassword) {
+  DefineSenha("segredo");
+  conf->move(300, 200);
+  Abre();
+  const QRect principal = conf->frameGeometry();
+  EXPECT_EQ(tab->pos(), QPoint(principal.left() - 56, principal.top() + principal.height()));
+  EXPECT_TRUE(Bloqueada());
+
+  QApplication::setActiveWindow(tab.get());
+  QMouseEvent clique(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tab->ImagemGrid, &clique);
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kPedeSenha});
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtInformation);
+  EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbOK);
+  EXPECT_TRUE(tab->EdSenha->hasFocus());
+
+  dialogos.Clear();
+  for (const char* errada : {"Segredo", "", "segredo "}) {
+    DigitaSenha(errada);
+    EXPECT_TRUE(Bloqueada()) << errada;
+    EXPECT_TRUE(tab->EdSenha->text().isEmpty());
+  }
+  EXPECT_TRUE(dialogos.shown().empty());
+
+  // Enter in the password field is the same as "Ok".
+  Digita(tab->EdSenha, "segredo");
+  Tecla(tab->EdSenha, Qt::Key_Return, "\r");
+  EXPECT_FALSE(Bloqueada());
+  EXPECT_TRUE(tab->EdSenha->text().isEmpty());
+  EXPECT_FALSE(tab->EdSenha->isUndoAvailable());
+  EXPECT_TRUE(dialogos.shown().empty());
+
+  tab->PbFecha->click();
+  EXPECT_FALSE(tab->isVisible());
+  Abre();
+  EXPECT_TRUE(Bloqueada());
+  EXPECT_EQ(pasta.FileText(quorix::kArquivoSenha).find("segredo"), std::string::npos);
+}
+
+TEST_F(Tabela, TheFirstUnlockAsksForANewPasswordTwice) {
+  struct Caso {
+    const char* nome;
+    const char* nova;
+    const char* repetida;
+    bool aceita;
+    const char* mensagem;  // nullptr: none
+  };
+  const Caso casos[] = {
+      {"cancelled", "nova", "nova", false, nullptr},
+      {"typed differently", "nova", "Nova", true,
+       "As duas senhas digitadas não conferem. Nenhuma senha foi gravada."},
+      {"empty", "", "", true, "A senha não pode ser vazia. Nenhuma senha foi gravada."},
+      {"typed twice", "nová", "nová", true, nullptr},
+  };
+  Abre();
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    dialogos.Clear();
+    QPointer<TFrmNovaSenha> aberto;
+    DialogoAberto dialogo([&](TFrmNovaSenha* d) {
+      aberto = d;
+      EXPECT_EQ(d->EdNovaSenha->echoMode(), QLineEdit::Password);
+      EXPECT_EQ(d->EdConfirmaSenha->echoMode(), QLineEdit::Password);
+      d->EdNovaSenha->setText(QString::fromUtf8(caso.nova));
+      d->EdConfirmaSenha->setText(QString::fromUtf8(caso.repetida));
+      (caso.aceita ? d->PbOk : d->PbCancela)->click();
+    });
+    DigitaSenha("qualquer");
+    ASSERT_TRUE(dialogo.veio);
+    const bool gravada = caso.mensagem == nullptr && caso.aceita;
+    EXPECT_EQ(Bloqueada(), !gravada);
+    EXPECT_EQ(dialogos.Texts(),
+              caso.mensagem ? std::vector<std::string>{caso.mensagem} : std::vector<std::string>{});
+    EXPECT_EQ(pasta.Exists(quorix::kArquivoSenha), gravada);
+    EXPECT_TRUE(tab->EdSenha->text().isEmpty());
+  }
+
+  // The stored password is the one typed; it is asked for no more.
+  const std::string arquivo = pasta.FileText(quorix::kArquivoSenha);
+  EXPECT_EQ(arquivo.find("nov"), std::string::npos);
+  tab->hide();
+  Abre();
+  DialogoAberto nenhum([](TFrmNovaSenha* d) { d->reject(); });
+  DigitaSenha("nová");
+  EXPECT_FALSE(nenhum.veio);
+  EXPECT_FALSE(Bloqueada());
+}
+
+TEST_F(Tabela, ADamagedPasswordFileSaysSoOnceAndIsNoMissingPassword) {
+  pasta.WriteFile(quorix::kArquivoSenha, "$argon2id$v=19$m=8,t=1,p=1$corrompido\r\n");
+  Abre();
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    DialogoAberto dialogo([](TFrmNovaSenha* d) { d->reject(); });
+    DigitaSenha(tentativa == 0 ? "segredo" : "");
+    EXPECT_FALSE(dialogo.veio) << tentativa;
+    EXPECT_TRUE(Bloqueada());
+    EXPECT_TRUE(tab->EdSenha->text().isEmpty());
+  }
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kDanificada});
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+
+  // The supervisor's reset: without the file, the next unlock asks anew.
+  std::remove(CaminhoSenha().c_str());
+  DialogoAberto dialogo([](TFrmNovaSenha* d) { d->reject(); });
+  DigitaSenha("segredo");
+  EXPECT_TRUE(dialogo.veio);
+}
+
+TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
+  Desbloqueia();
+  struct Caso {
+    int tecla;
+    const char* texto;
+    const char* recusada;  // the character the message names; nullptr: passes
+  };
+  const Caso casos[] = {
+      {Qt::Key_5, "5", nullptr},    {Qt::Key_Backspace, "\b", nullptr},
+      {Qt::Key_Comma, ",", ","},    {Qt::Key_Period, ".", "."},
+      {Qt::Key_A, "a", "a"},        {Qt::Key_Space, " ", " "},
+      {Qt::Key_Minus, "-", "-"},    {Qt::Key_unknown, "ç", "ç"},
+      {Qt::Key_Return, "\r", "\r"}, {Qt::Key_Escape, "\x1b", "\x1b"},
+      {Qt::Key_Tab, "\t", nullptr}, {Qt::Key_Delete, "\x7f", nullptr},
+      {Qt::Key_Right, "", nullptr},
+  };
+  for (const bool noEditor : {false, true}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(noEditor ? "editor " : "grid ") + caso.texto);
+      FechaEditor();
+      tab->SetCelula(4, 2, "12");
+      QLineEdit* editor = noEditor ? EditaCelula(4, 2) : nullptr;
+      if (noEditor) {
+        ASSERT_NE(editor, nullptr);
+      }
+      dialogos.Clear();
+      Tecla(noEditor ? static_cast<QWidget*>(editor) : tab->GridLin, caso.tecla,
+            QString::fromUtf8(caso.texto));
+      if (caso.recusada) {
+        ASSERT_EQ(dialogos.Texts(),
+                  std::vector<std::string>{std::string("Tecla \"") + caso.recusada +
+                                           "\" é valor numérico invalido"});
+        EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+        EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbOK);
+        // Discarded; Enter and Escape do not end the edit either.
+        EXPECT_EQ(tab->Celula(4, 2), "12");
+        if (editor) {
+          EXPECT_TRUE(editor->isVisible());
+        }
+      } else {
+        EXPECT_TRUE(dialogos.shown().empty());
+      }
+    }
+  }
+
+  // A digit typed on the grid opens the editor in its place; what is typed
+  // is in the cell at once, as a download would read it.
+  FechaEditor();
+  dialogos.Clear();
+  Tecla(tab->GridLin, Qt::Key_7, "7");
+  QLineEdit* editor = tab->GridLin->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  Digita(editor, ",3");
+  Tecla(editor, Qt::Key_Backspace, "\b");
+  Digita(editor, "5");
+  EXPECT_EQ(dialogos.Texts().size(), 1u);
+  EXPECT_EQ(tab->Celula(4, 2), "75");
+  // A message box taking the focus does not end the edit.
+  QFocusEvent saida(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(editor, &saida);
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(Tabela, PastedTextMeetsTheSameRule) {
+  Desbloqueia();
+  // A cell filled from a parameter file may hold other characters; only
+  // what an edit adds is looked at.
+  tab->SetCelula(6, 1, "1a");
+  QLineEdit* editor = EditaCelula(6, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->end(false);
+  struct Caso {
+    const char* colado;
+    const char* recusada;
+    const char* depois;
+  };
+  const Caso casos[] = {
+      {"45", nullptr, "1a45"}, {"6x7", "x", "1a45"},    {"8.5", ".", "1a45"},
+      {"€", "€", "1a45"},      {"9", nullptr, "1a459"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.colado);
+    dialogos.Clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(caso.colado));
+    editor->paste();
+    QApplication::processEvents();
+    if (caso.recusada) {
+      EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{std::string("Tecla \"") + caso.recusada +
+                                                           "\" é valor numérico invalido"});
+    } else {
+      EXPECT_TRUE(dialogos.shown().empty());
+    }
+    EXPECT_EQ(Utf8(editor->text()), caso.depois);
+    EXPECT_EQ(tab->Celula(6, 1), caso.depois);
+  }
+}
+
+TEST_F(Tabela, SelectingACellAndZeroing) {
+  Desbloqueia();
+  for (int coluna = 1; coluna <= 16; ++coluna) {
+    tab->SetCelula(coluna, 1, std::to_string(coluna));
+    tab->SetCelula(coluna, 2, std::to_string(100 + coluna));
+  }
+  tab->GridLin->setCurrentCell(1, 7);
+  EXPECT_EQ(tab->SelectedColumn, 7);
+  EXPECT_EQ(Utf8(tab->PainelCelula->text()), "Célula: 7");
+  // The row labels are no point: "Zera vazão" stays on column 7.
+  tab->GridLin->setCurrentCell(2, 0);
+  EXPECT_EQ(tab->SelectedColumn, 7);
+
+  tab->PbZeraCel->click();
+  for (int coluna = 1; coluna <= 16; ++coluna) {
+    EXPECT_EQ(tab->Celula(coluna, 1), std::to_string(coluna));
+    EXPECT_EQ(tab->Celula(coluna, 2), coluna == 7 ? "0" : std::to_string(100 + coluna));
+  }
+  EXPECT_EQ(Utf8(tab->GridLin->item(2, 0)->text()), "Vazão");
+
+  tab->GridLin->item(0, 3)->setText("x");
+  tab->PbZeraTab->click();
+  for (int coluna = 1; coluna <= 16; ++coluna) {
+    EXPECT_EQ(Utf8(tab->GridLin->item(0, coluna)->text()), "Cél. " + std::to_string(coluna));
+    EXPECT_EQ(tab->Celula(coluna, 1), "0");
+    EXPECT_EQ(tab->Celula(coluna, 2), "0");
+  }
+  EXPECT_TRUE(dialogos.shown().empty());
+  EXPECT_EQ(linha.Read(1, 100ms), "");
+}
+
+TEST_F(Tabela, DownloadSendsTheCellsPacedAndUploadAsksForThem) {
+  Abre();
+  for (int coluna = 1; coluna <= 16; ++coluna) {
+    tab->SetCelula(coluna, 1, std::to_string(coluna));
+    tab->SetCelula(coluna, 2, std::to_string(200 + coluna));
+  }
+  tab->SetCelula(3, 2, "1500");
+  tab->SetCelula(5, 1, "");
+
+  quorix::DownloadQueue[1].Codigo = 55;
+  dialogos.Answer(vcl::mrNo);
+  tab->PbDownLoad->click();
+  clock.Advance(1000);
+  EXPECT_EQ(linha.Read(1, 100ms), "");
+  EXPECT_EQ(quorix::DownloadQueue[1].Codigo, 55);
+
+  // Locked or not, the table goes out.
+  dialogos.Clear();
+  dialogos.Answer(vcl::mrYes);
+  tab->PbDownLoad->click();
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaTabela});
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtWarning);
+  EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbYesNo);
+  const auto quadros = Quadros(32);
+  for (std::size_t i = 0; i < quadros.size(); ++i) {
+    ASSERT_EQ(quadros[i].size(), 4u) << i;
+    EXPECT_EQ(static_cast<unsigned char>(quadros[i][1]), 40 + i) << i;
+  }
+  EXPECT_EQ(Hex(quadros[0]), "00 28 00 01 ");
+  EXPECT_EQ(Hex(quadros[5]), "00 2D 05 DC ");
+  EXPECT_EQ(Hex(quadros[8]), "00 30 00 7B ");
+  EXPECT_EQ(Hex(quadros[31]), "00 47 00 D8 ");
+  EXPECT_EQ(conf->ProgressoDownload->maximum(), 32);
+  EXPECT_EQ(conf->ProgressoDownload->value(), 32);
+  clock.Advance(300);
+  EXPECT_EQ(linha.Read(1, 100ms), "");
+  EXPECT_FALSE(conf->TimerTx.Enabled());
+  EXPECT_TRUE(conf->ProgressoDownload->isHidden());
+
+  dialogos.Clear();
+  clock.Advance(5000);
+  tab->PbUpLoad->click();
+  EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 FE 00 7B ");
+}
+
+TEST_F(Tabela, ATableDownloadReplacesTheRestOfARunningOne) {
+  Abre();
+  dialogos.Answer(vcl::mrYes);
+  conf->PbDownLoad->click();
+  const auto principal = Quadros(3);
+  EXPECT_EQ(Hex(principal[2]), "00 0C 00 02 ");
+  EXPECT_EQ(conf->ProgressoDownload->maximum(), 24);
+
+  dialogos.Answer(vcl::mrYes);
+  tab->PbDownLoad->click();
+  clock.Advance(100);
+  EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 28 00 00 ");
+  EXPECT_EQ(conf->ProgressoDownload->maximum(), 32);
+  EXPECT_EQ(conf->ProgressoDownload->value(), 1);
+}
+
+TEST_F(Tabela, NamesGoOutOneBytePerCharacterOrNotAtAll) {
+  struct Caso {
+    QLineEdit* edit;
+    QPushButton* botao;
+    const char* texto;
+    std::string quadro;  // empty: refused
+    const char* recusada;
+  };
+  const Caso casos[] = {
+      {uni->Edit1, uni->PbGrandeza, "Temperatura", Bytes({0, 0x25}) + "Temperatura     ", nullptr},
+      {uni->Edit2, uni->PbGrandezaAbrev, "Temp", Bytes({0x00, 0x26, 0x54, 0x65, 0x6D, 0x70}),
+       nullptr},
+      {uni->Edit3, uni->PbUnidade, "C", Bytes({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20}), nullptr},
+      {uni->Edit3, uni->PbUnidade, "m 3", Bytes({0x00, 0x27, 0x6D, 0x33, 0x20, 0x20}), nullptr},
+      // Latin-1, one byte each: never the two UTF-8 bytes of ° or ç.
+      {uni->Edit3, uni->PbUnidade, "°C", Bytes({0x00, 0x27, 0xB0, 0x43, 0x20, 0x20}), nullptr},
+      {uni->Edit2, uni->PbGrandezaAbrev, "ção", Bytes({0x00, 0x26, 0xE7, 0xE3, 0x6F, 0x20}),
+       nullptr},
+      {uni->Edit1, uni->PbGrandeza, "Vazão m³/h", Bytes({0, 0x25}) + "Vaz\xE3om\xB3/h       ",
+       nullptr},
+      {uni->Edit3, uni->PbUnidade, "€", "", "O caractere \"€\" (U+20AC)"},
+      {uni->Edit1, uni->PbGrandeza, "Nível 😀", "", "O caractere \"😀\" (U+1F600)"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    dialogos.Clear();
+    caso.edit->setText(QString::fromUtf8(caso.texto));
+    caso.botao->click();
+    if (caso.recusada) {
+      ASSERT_EQ(dialogos.Texts(),
+                std::vector<std::string>{std::string(caso.recusada) +
+                                         " não existe no código de caracteres do Quorix.\r\n"
+                                         "O texto não foi transmitido."});
+      EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+      EXPECT_EQ(linha.Read(1, 100ms), "");
+      EXPECT_FALSE(conf->AwaitingReply);
+    } else {
+      EXPECT_TRUE(dialogos.shown().empty());
+      EXPECT_EQ(Hex(linha.Read(caso.quadro.size(), 2s)), Hex(caso.quadro));
+      EXPECT_TRUE(conf->AwaitingReply);
+      EXPECT_TRUE(conf->TimerTimeOut.Enabled());
+      conf->AwaitingReply = false;
+      conf->TimerTimeOut.SetEnabled(false);
+    }
+  }
+}
+
+TEST_F(Tabela, TheNamesWindowOpensOverTheMainWindowAndEscapeClosesIt) {
+  conf->setGeometry(300, 200, 784, 452);
+  bool aberta = false;
+  bool fechou = false;
+  QTimer::singleShot(0, [&] {
+    aberta = uni->isVisible();
+    EXPECT_LE((uni->frameGeometry().center() - conf->frameGeometry().center()).manhattanLength(),
+              4);
+    uni->Edit2->setFocus();
+    Tecla(uni->Edit2, Qt::Key_Escape, "\x1b");
+    fechou = !uni->isVisible();
+    // Closed by its close box otherwise, so a failure does not hang here.
+    if (!fechou) uni->close();
+  });
+  conf->PbUnidade->click();
+  EXPECT_TRUE(aberta);
+  EXPECT_TRUE(fechou);
+  EXPECT_FALSE(uni->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
