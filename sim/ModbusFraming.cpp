@@ -168,8 +168,8 @@ ModbusReading ReadModbusFrame(std::string_view bytes, bool lineSilent) {
   }
   for (const Reading& r : readings) {
     if (r.length.state != Length::kUnknown) continue;
-    // Only silence ends it: either the line has fallen silent after a whole
-    // frame, or the frame cannot grow past the longest there is.
+    // Only the line's silence ends it; one that has grown past the longest
+    // frame there is was never a frame.
     if (lineSilent) {
       if (bytes.size() >= kMinFrame && bytes.size() <= kModbusMaxFrame &&
           CrcHolds(bytes, bytes.size())) {
