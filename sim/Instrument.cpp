@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint16_t kFirmwareVersion = 200;  // shown by the tool as 2.0.0
 constexpr std::uint8_t kModbusMaxStation = 247;
 constexpr std::uint16_t kModbusMaxCount = 125;
+constexpr std::uint8_t kBroadcast = 0;
+constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalAddress = 2;
 constexpr std::uint8_t kIllegalValue = 3;
 
@@ -253,12 +255,22 @@ Answer Instrument::HandleText(const std::string& bytes) {
 Answer Instrument::HandleModbus(const std::string& bytes) {
   const std::uint8_t station = At(bytes, 0);
   const std::uint8_t function = At(bytes, 1);
+  Answer a;
+  a.request = "modbus station " + std::to_string(station) + " function " + std::to_string(function);
+  // A broadcast is never answered, not even with an exception, and the only
+  // function there is reads: nothing a broadcast asks for is done.
+  if (station == kBroadcast) {
+    a.meaning = "broadcast, not answered";
+    return a;
+  }
+  if (function != ins::kModbusReadHolding) {
+    a.reply = BuildModbusExceptionReply(station, function, kIllegalFunction);
+    a.meaning = "exception 1 (illegal function)";
+    return a;
+  }
   const std::uint16_t start = static_cast<std::uint16_t>(At(bytes, 2) << 8 | At(bytes, 3));
   const std::uint16_t count = static_cast<std::uint16_t>(At(bytes, 4) << 8 | At(bytes, 5));
-  Answer a;
-  a.request = "modbus station " + std::to_string(station) + " function " +
-              std::to_string(function) + " read " + std::to_string(start) + " count " +
-              std::to_string(count);
+  a.request += " read " + std::to_string(start) + " count " + std::to_string(count);
   if (count == 0 || count > kModbusMaxCount) {
     a.reply = BuildModbusExceptionReply(station, function, kIllegalValue);
     a.meaning = "exception 3 (illegal data value)";

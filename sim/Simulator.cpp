@@ -5,13 +5,17 @@
 
 namespace quorix::sim {
 
-Simulator::Simulator(Faults faults, Log log, std::int64_t startMs)
-    : faults_(faults), log_(std::move(log)), clockMs_(startMs) {}
+namespace {
+constexpr std::int64_t kUsPerMs = 1000;
+}  // namespace
 
-void Simulator::AdvanceTo(std::int64_t nowMs) {
-  if (nowMs > clockMs_) {
-    instrument_.Advance(static_cast<double>(nowMs - clockMs_) / 1000.0);
-    clockMs_ = nowMs;
+Simulator::Simulator(Faults faults, Log log, std::int64_t startUs, LineTiming timing)
+    : faults_(faults), log_(std::move(log)), reader_(timing), clockUs_(startUs) {}
+
+void Simulator::AdvanceTo(std::int64_t nowUs) {
+  if (nowUs > clockUs_) {
+    instrument_.Advance(static_cast<double>(nowUs - clockUs_) / 1e6);
+    clockUs_ = nowUs;
   }
 }
 
@@ -19,16 +23,23 @@ void Simulator::LogDropped(const std::string& bytes, const char* why) {
   if (!bytes.empty()) log_("-- " + HexBytes(bytes) + " | dropped: " + why);
 }
 
-void Simulator::Tick(std::int64_t nowMs) {
-  AdvanceTo(nowMs);
-  LogDropped(reader_.Expire(nowMs), "partial frame, line silent");
+std::vector<Outgoing> Simulator::Tick(std::int64_t nowUs) {
+  AdvanceTo(nowUs);
+  const Dropped dropped = reader_.Expire(nowUs);
+  LogDropped(dropped.bytes, dropped.why);
+  return AnswerFrames(nowUs);
 }
 
 bool Simulator::TakeStateChanged() { return std::exchange(stateChanged_, false); }
 
-std::vector<Outgoing> Simulator::Receive(const std::string& bytes, std::int64_t nowMs) {
-  AdvanceTo(nowMs);
-  LogDropped(reader_.Append(bytes, nowMs), "partial frame, line silent");
+std::vector<Outgoing> Simulator::Receive(const std::string& bytes, std::int64_t nowUs) {
+  AdvanceTo(nowUs);
+  const Dropped dropped = reader_.Append(bytes, nowUs);
+  LogDropped(dropped.bytes, dropped.why);
+  return AnswerFrames(nowUs);
+}
+
+std::vector<Outgoing> Simulator::AnswerFrames(std::int64_t nowUs) {
   std::vector<Outgoing> out;
   for (;;) {
     std::string skipped;
@@ -38,7 +49,10 @@ std::vector<Outgoing> Simulator::Receive(const std::string& bytes, std::int64_t 
     Answer answer = instrument_.Handle(*frame);
     stateChanged_ = stateChanged_ || answer.stateChanged;
     log_("rx " + HexBytes(frame->bytes) + " | " + answer.request);
-    if (answer.reply.empty()) continue;
+    if (answer.reply.empty()) {
+      if (!answer.meaning.empty()) log_("-- " + answer.meaning);
+      continue;
+    }
     if (faults_.silent) {
       log_("-- silent, not answering: " + answer.meaning);
       continue;
@@ -48,21 +62,21 @@ std::vector<Outgoing> Simulator::Receive(const std::string& bytes, std::int64_t 
       answer.meaning += " (CRC corrupted)";
     }
     log_("tx " + HexBytes(answer.reply) + " | " + answer.meaning);
-    Schedule(std::move(answer.reply), nowMs, out);
+    Schedule(std::move(answer.reply), nowUs, out);
   }
   return out;
 }
 
-void Simulator::Schedule(std::string reply, std::int64_t nowMs, std::vector<Outgoing>& out) {
+void Simulator::Schedule(std::string reply, std::int64_t nowUs, std::vector<Outgoing>& out) {
   // Replies never overtake each other, whatever the delays.
-  lastDueMs_ = std::max(lastDueMs_, nowMs + faults_.delayMs);
+  lastDueUs_ = std::max(lastDueUs_, nowUs + faults_.delayMs * kUsPerMs);
   if (faults_.splitMs > 0 && reply.size() > 1) {
     const std::size_t half = reply.size() / 2;
-    out.push_back({lastDueMs_, reply.substr(0, half)});
-    lastDueMs_ += faults_.splitMs;
-    out.push_back({lastDueMs_, reply.substr(half)});
+    out.push_back({lastDueUs_, reply.substr(0, half)});
+    lastDueUs_ += faults_.splitMs * kUsPerMs;
+    out.push_back({lastDueUs_, reply.substr(half)});
   } else {
-    out.push_back({lastDueMs_, std::move(reply)});
+    out.push_back({lastDueUs_, std::move(reply)});
   }
 }
 

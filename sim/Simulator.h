@@ -1,7 +1,7 @@
 // The simulated instrument as the line sees it: frames cut from the bytes
 // received, answered by the instrument model, with the faults asked for on
-// the command line applied to the replies. Pure code: time is passed in, and
-// the bytes to send come back with the moment they are due.
+// the command line applied to the replies. Pure code: time is passed in, in
+// microseconds, and the bytes to send come back with the moment they are due.
 #pragma once
 
 #include <cstdint>
@@ -23,40 +23,41 @@ struct Faults {
 };
 
 struct Outgoing {
-  std::int64_t dueMs;
+  std::int64_t dueUs;
   std::string bytes;
 };
 
 class Simulator {
  public:
   using Log = std::function<void(const std::string& line)>;
-  Simulator(Faults faults, Log log, std::int64_t startMs);
+  Simulator(Faults faults, Log log, std::int64_t startUs, LineTiming timing = {});
 
   Instrument& instrument() { return instrument_; }
   const Instrument& instrument() const { return instrument_; }
 
-  // Takes the bytes received at nowMs and returns what to send, in order.
-  std::vector<Outgoing> Receive(const std::string& bytes, std::int64_t nowMs);
-  // Lets time pass with no byte received: the flow moves and a stale partial
-  // frame is dropped.
-  void Tick(std::int64_t nowMs);
-  // When Tick next has a partial frame to drop.
+  // Takes the bytes received at nowUs and returns what to send, in order.
+  std::vector<Outgoing> Receive(const std::string& bytes, std::int64_t nowUs);
+  // Lets time pass with no byte received: the flow moves, and bytes held
+  // until the line fell silent are answered or dropped.
+  std::vector<Outgoing> Tick(std::int64_t nowUs);
+  // When Tick next has held bytes to settle.
   std::optional<std::int64_t> NextDeadline() const { return reader_.ResetDeadline(); }
   // True once after each change of the parameters, texts, table or partial
   // totaliser.
   bool TakeStateChanged();
 
  private:
-  void AdvanceTo(std::int64_t nowMs);
-  void Schedule(std::string reply, std::int64_t nowMs, std::vector<Outgoing>& out);
+  void AdvanceTo(std::int64_t nowUs);
+  std::vector<Outgoing> AnswerFrames(std::int64_t nowUs);
+  void Schedule(std::string reply, std::int64_t nowUs, std::vector<Outgoing>& out);
   void LogDropped(const std::string& bytes, const char* why);
 
   Faults faults_;
   Log log_;
   Instrument instrument_;
   FrameReader reader_;
-  std::int64_t clockMs_;
-  std::int64_t lastDueMs_ = 0;
+  std::int64_t clockUs_;
+  std::int64_t lastDueUs_ = 0;
   bool stateChanged_ = false;
 };
 

@@ -4,6 +4,7 @@
 // standard output once the line is ready.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 namespace {
 
 using quorix::sim::Faults;
+using quorix::sim::LineTiming;
 using quorix::sim::Outgoing;
 using quorix::sim::Simulator;
 
@@ -30,18 +32,35 @@ const char kUsage[] =
     "usage: quorix-sim (--link PATH | --device PATH) [options]\n"
     "  --link PATH        open a pseudo-terminal and make PATH a symbolic link to it\n"
     "  --device PATH      use a serial device (raw, 8N1)\n"
-    "  --baud N           line speed (default 9600)\n"
+    "  --baud N           line speed (default 2400, as the tool)\n"
+    "  --strict-timing    cut frames by line silence as a Modbus RTU slave does: a frame\n"
+    "                     ends after 3.5 characters of silence and one with a silence of\n"
+    "                     more than 1.5 characters inside it is discarded (above 19200\n"
+    "                     baud: 1750 and 750 microseconds); by default frames are cut by\n"
+    "                     their structure and may pause up to 250 ms inside\n"
     "  --state-file PATH  after each change write parameters, texts and table as code=value\n"
     "  --tot1 N           start the partial totaliser at N\n"
     "  --silent           never answer\n"
     "  --delay MS         wait MS before answering\n"
     "  --split MS         send each reply in two halves MS apart\n"
-    "  --bad-crc          corrupt the CRC of Modbus replies\n";
+    "  --bad-crc          corrupt the CRC of Modbus replies\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "Modbus RTU: the station is parameter 22 (1..247, default 1). Function 3 reads\n"
+    "registers 96..103; any other function gets exception 1 (illegal function), an\n"
+    "unknown register exception 2, a count of 0 or over 125 exception 3. Station 0 is\n"
+    "broadcast: never answered, and nothing it asks for is done (the instrument has no\n"
+    "Modbus writes). Stations 248..255 are reserved: their frames are skipped, and\n"
+    "parameter 22 set to 0 or 248..255 leaves the instrument off Modbus. Frames for\n"
+    "other stations, requests or replies, are skipped whole.\n";
+
+const char kVersion[] = "quorix-sim " QUORIX_SIM_VERSION "\n";
 
 struct Options {
   std::string link;
   std::string device;
-  int baud = 9600;
+  int baud = 2400;
+  bool strictTiming = false;
   std::string stateFile;
   double tot1 = 0;
   Faults faults;
@@ -78,6 +97,8 @@ Options ParseOptions(int argc, char** argv) {
       o.device = value();
     } else if (arg == "--baud") {
       o.baud = NonNegative(value(), "--baud");
+    } else if (arg == "--strict-timing") {
+      o.strictTiming = true;
     } else if (arg == "--state-file") {
       o.stateFile = value();
     } else if (arg == "--tot1") {
@@ -92,6 +113,9 @@ Options ParseOptions(int argc, char** argv) {
       o.faults.badCrc = true;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::fputs(kVersion, stdout);
       std::exit(0);
     } else {
       std::fputs(kUsage, stderr);
@@ -216,42 +240,50 @@ void WriteStateFile(const std::string& path, const std::string& text) {
   }
 }
 
-std::int64_t NowMs() {
+// Written before the answer that follows the change goes out.
+void SaveStateIfChanged(Simulator& sim, const std::string& path) {
+  if (sim.TakeStateChanged() && !path.empty()) WriteStateFile(path, sim.instrument().StateText());
+}
+
+std::int64_t NowUs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int signalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-void InstallSignals() {
-  if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) FailErrno("pipe2");
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+// SIGINT and SIGTERM stay blocked and are read from a descriptor that the
+// loop waits on beside the line. A handler is not certain to run while the
+// loop sleeps: a sanitizer runtime defers it to the next call it intercepts,
+// which may never come. A blocked signal stays pending and makes the
+// descriptor readable at once, whenever it arrives, even before the loop.
+int BlockStopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  if (sigprocmask(SIG_BLOCK, &stop, nullptr) != 0) FailErrno("sigprocmask");
+  const int fd = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) FailErrno("signalfd");
   signal(SIGPIPE, SIG_IGN);
+  return fd;
+}
+
+timespec AsTimespec(std::int64_t us) {
+  constexpr std::int64_t kUsPerSecond = 1000000;
+  return {static_cast<time_t>(us / kUsPerSecond), static_cast<long>(us % kUsPerSecond * 1000)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  InstallSignals();
+  const int stopSignals = BlockStopSignals();
   Line line = options.link.empty() ? OpenDevice(options.device, options.baud)
                                    : OpenPseudoTerminal(options.link, options.baud);
   if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) FailErrno("fcntl");
 
   Simulator sim(
       options.faults, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
-      NowMs());
+      NowUs(), LineTiming{options.strictTiming, options.baud});
   sim.instrument().SetPartial(options.tot1);
   if (!options.stateFile.empty()) WriteStateFile(options.stateFile, sim.instrument().StateText());
 
@@ -267,24 +299,27 @@ int main(int argc, char** argv) {
   std::string output;
   int status = 0;
   for (;;) {
-    const std::int64_t now = NowMs();
-    sim.Tick(now);
-    while (!scheduled.empty() && scheduled.front().dueMs <= now) {
+    const std::int64_t now = NowUs();
+    for (Outgoing& o : sim.Tick(now)) scheduled.push_back(std::move(o));
+    SaveStateIfChanged(sim, options.stateFile);
+    while (!scheduled.empty() && scheduled.front().dueUs <= now) {
       output += scheduled.front().bytes;
       scheduled.pop_front();
     }
-    // Sleep until a byte comes, a reply falls due, or a partial frame goes
-    // stale; with none of these pending, wait for bytes alone.
+    // Sleep until a byte or a stop signal comes, a reply falls due, or the
+    // line has been silent long enough to settle the bytes held; with none
+    // of these pending, wait for bytes or the signal alone. The time-out is
+    // in microseconds, which the strict timing's silences need.
     std::int64_t wake = -1;
-    if (!scheduled.empty()) wake = scheduled.front().dueMs;
+    if (!scheduled.empty()) wake = scheduled.front().dueUs;
     if (const auto deadline = sim.NextDeadline(); deadline && (wake < 0 || *deadline < wake)) {
       wake = *deadline;
     }
-    const int timeout = wake < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, wake - now));
+    const timespec left = AsTimespec(std::max<std::int64_t>(0, wake - now));
 
-    pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
+    pollfd fds[2] = {{stopSignals, POLLIN, 0},
                      {line.fd, static_cast<short>(POLLIN | (output.empty() ? 0 : POLLOUT)), 0}};
-    if (poll(fds, 2, timeout) < 0) {
+    if (ppoll(fds, 2, wake < 0 ? nullptr : &left, nullptr) < 0) {
       if (errno == EINTR) continue;
       FailErrno("poll");
     }
@@ -293,12 +328,10 @@ int main(int argc, char** argv) {
       char buffer[4096];
       const ssize_t n = read(line.fd, buffer, sizeof buffer);
       if (n > 0) {
-        for (Outgoing& o : sim.Receive(std::string(buffer, static_cast<std::size_t>(n)), NowMs())) {
+        for (Outgoing& o : sim.Receive(std::string(buffer, static_cast<std::size_t>(n)), NowUs())) {
           scheduled.push_back(std::move(o));
         }
-        if (sim.TakeStateChanged() && !options.stateFile.empty()) {
-          WriteStateFile(options.stateFile, sim.instrument().StateText());
-        }
+        SaveStateIfChanged(sim, options.stateFile);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         std::fprintf(stderr, "quorix-sim: the line was closed\n");
         status = 1;

@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 #include "ByteString.h"
+#include "Instrument.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quorix::sim::HexBytes;
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(10);
 
@@ -191,6 +193,31 @@ TEST(SimProcessTest, ReplacesAStaleLinkButNeverAFile) {
   EXPECT_EQ(ReadFile(link), "keep me");
 }
 
+TEST(SimProcessTest, StrictTimingDiscardsARequestSplitByAPause) {
+  TempDir dir;
+  const fs::path link = dir.path / "ttyQuorix";
+  const fs::path log = dir.path / "stderr.txt";
+  Child sim({QUORIX_SIM_PATH, "--link", link, "--strict-timing"}, log);
+  ASSERT_TRUE(sim.WaitForOutput("ready")) << ReadFile(log);
+  const int fd = OpenLine(link);
+  ASSERT_GE(fd, 0);
+  const std::string flow = Bytes({0x01, 0x03, 0x00, 0x64, 0x00, 0x01, 0xC5, 0xD5});
+  const std::string total = Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x02, 0xC4, 0x15});
+  EXPECT_EQ(Exchange(fd, flow, 7).size(), 7u) << "a request written at once is answered";
+
+  // 100 ms is far past the 16 ms of silence that ends a frame at 2400 baud.
+  ASSERT_EQ(write(fd, flow.data(), 3), 3);
+  EXPECT_EQ(ReadUntil(fd, kUntilEof, Clock::now() + std::chrono::milliseconds(100)), "");
+  ASSERT_EQ(write(fd, flow.data() + 3, 5), 5);
+  // Replies keep the order of requests, so an answer to the split request
+  // would come before this one's.
+  const std::string reply = Exchange(fd, total, 9);
+  ASSERT_GE(reply.size(), 3u);
+  EXPECT_EQ(HexBytes(reply.substr(0, 3)), "01 03 04") << ReadFile(log);
+  close(fd);
+  EXPECT_EQ(sim.Signal(SIGTERM), 0);
+}
+
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
@@ -235,12 +262,14 @@ TEST(MbpollPeerTest, ReadsTheTotaliserAndFlowsAsAnIndependentMaster) {
   Child sim({QUORIX_SIM_PATH, "--link", link, "--baud", "19200", "--tot1", "100000"}, log);
   ASSERT_TRUE(sim.WaitForOutput("ready")) << ReadFile(log);
 
-  // -0: register numbers as on the wire; -B: high word first.
-  const auto mbpoll = [&](std::vector<std::string> args) {
+  // -0: register numbers as on the wire; -B: high word first. Values after
+  // the line are written.
+  const auto mbpoll = [&](std::vector<std::string> args, std::vector<std::string> values = {}) {
     std::vector<std::string> argv = {"mbpoll", "-m", "rtu", "-b", "19200", "-P", "none",
                                      "-a",     "1",  "-0",  "-1", "-o",    "2"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(link);
+    argv.insert(argv.end(), values.begin(), values.end());
     Child peer(argv, {}, true);
     const int status = peer.Wait();
     return std::make_pair(status, peer.Output());
@@ -263,6 +292,39 @@ TEST(MbpollPeerTest, ReadsTheTotaliserAndFlowsAsAnIndependentMaster) {
 
   const auto [missingStatus, missing] = mbpoll({"-r", "10", "-c", "1", "-t", "4"});
   EXPECT_NE(missing.find("Illegal data address"), std::string::npos) << missing;
+
+  for (const auto& [args, values] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"-r", "96", "-t", "4"}, {"5"}},          // write one register
+           {{"-r", "96", "-t", "4"}, {"5", "6"}},     // write two
+           {{"-r", "96", "-c", "1", "-t", "3"}, {}},  // read input registers
+           {{"-r", "96", "-c", "1", "-t", "0"}, {}},  // read coils
+       }) {
+    const auto [status, output] = mbpoll(args, values);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("Illegal function"), std::string::npos) << output;
+  }
+}
+
+// The command line the README gives: mbpoll numbers registers from 1, so
+// register 96 is its reference 97; the simulator's speed by default is the
+// tool's.
+TEST(MbpollPeerTest, TheReadmeCommandLineReadsThePartialTotaliser) {
+  if (!OnPath("mbpoll")) GTEST_SKIP() << "mbpoll is not installed";
+  TempDir dir;
+  const fs::path link = dir.path / "ttyQuorix";
+  const fs::path log = dir.path / "stderr.txt";
+  Child sim({QUORIX_SIM_PATH, "--link", link, "--tot1", "100000"}, log);
+  ASSERT_TRUE(sim.WaitForOutput("ready")) << ReadFile(log);
+  Child peer({"mbpoll", "-m", "rtu", "-b", "2400", "-P", "none", "-a", "1", "-r", "97", "-t",
+              "4:int", "-B", "-1", link},
+             {}, true);
+  EXPECT_EQ(peer.Wait(), 0) << peer.Output();
+  const std::map<int, long> words = LoggedValues(ReadFile(log), 96);
+  ASSERT_EQ(words.size(), 2u) << ReadFile(log);
+  EXPECT_EQ(MbpollValues(peer.Output()),
+            (std::map<int, long>{{97, words.at(96) * 65536 + words.at(97)}}))
+      << peer.Output();
 }
 
 }  // namespace

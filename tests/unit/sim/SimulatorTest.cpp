@@ -13,6 +13,7 @@ namespace {
 
 using quorix::sim::Faults;
 using quorix::sim::HexBytes;
+using quorix::sim::LineTiming;
 using quorix::sim::Outgoing;
 using quorix::sim::Simulator;
 
@@ -21,6 +22,8 @@ std::string WithCrc(std::string frame) {
   return frame;
 }
 
+constexpr std::int64_t kMs = 1000;  // the simulator counts microseconds
+
 std::string Joined(const std::vector<Outgoing>& out) {
   std::string all;
   for (const Outgoing& o : out) all += o.bytes;
@@ -28,11 +31,16 @@ std::string Joined(const std::vector<Outgoing>& out) {
 }
 
 struct Fixture {
-  explicit Fixture(Faults faults = {})
+  explicit Fixture(Faults faults = {}, LineTiming timing = {})
       : sim(
-            faults, [this](const std::string& line) { log.push_back(line); }, 0) {}
-  std::string Ask(const std::string& request, std::int64_t nowMs = 0) {
-    return Joined(sim.Receive(request, nowMs));
+            faults, [this](const std::string& line) { log.push_back(line); }, 0, timing) {}
+  // Sends the request, then lets the line fall silent, as a master waiting
+  // for the answer does: bytes that could still have been the start of a
+  // Modbus frame are settled then.
+  std::string Ask(const std::string& request, std::int64_t nowUs = 0) {
+    std::string reply = Joined(sim.Receive(request, nowUs));
+    if (const auto deadline = sim.NextDeadline()) reply += Joined(sim.Tick(*deadline));
+    return reply;
   }
   std::vector<std::string> log;
   Simulator sim;
@@ -92,6 +100,13 @@ TEST(SimulatorTest, AnswersEachKindOfRequest) {
       {"register it does not have", WithCrc(Bytes({0x01, 0x03, 0x00, 0x10, 0x00, 0x01})),
        Bytes({0x01, 0x83, 0x02, 0xC0, 0xF1})},
       {"range running past its registers", WithCrc(Bytes({0x01, 0x03, 0x00, 0x66, 0x00, 0x03})),
+       BuildModbusExceptionReply(1, 3, 2)},
+      // The count is checked before the range, as Modbus orders them.
+      {"count of 0", WithCrc(Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x00})),
+       BuildModbusExceptionReply(1, 3, 3)},
+      {"count over 125", WithCrc(Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x7E})),
+       BuildModbusExceptionReply(1, 3, 3)},
+      {"count of 125, past its registers", WithCrc(Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x7D})),
        BuildModbusExceptionReply(1, 3, 2)},
       {"bad CRC is ignored", Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x02, 0xC4, 0x16}), ""},
       {"other station is ignored", WithCrc(Bytes({0x02, 0x03, 0x00, 0x60, 0x00, 0x02})), ""},
@@ -175,9 +190,9 @@ TEST(SimulatorTest, FramesArrivingInPiecesAreKeptWhole) {
   std::string got;
   std::int64_t now = 0;
   for (char byte : requests) {
-    bytewise.sim.Tick(now);
-    got += bytewise.Ask(std::string(1, byte), now);
-    now += 200;
+    got += Joined(bytewise.sim.Tick(now));
+    got += Joined(bytewise.sim.Receive(std::string(1, byte), now));
+    now += 200 * kMs;
   }
   EXPECT_EQ(HexBytes(got), HexBytes(expected));
 }
@@ -186,18 +201,18 @@ TEST(SimulatorTest, SilenceInsideAFrameResetsTheReceiver) {
   Fixture f;
   // A two-byte frame (a value that was not a number), then the next frame of
   // a paced download 300 ms later.
-  EXPECT_EQ(f.Ask(Bytes({0x00, 0x10}), 0), "");
-  f.sim.Tick(299);
-  EXPECT_EQ(HexBytes(f.Ask(Bytes({0x00, 0x0B, 0x00, 0x03}), 300)), "00 0B 00 03");
+  EXPECT_EQ(Joined(f.sim.Receive(Bytes({0x00, 0x10}), 0)), "");
+  EXPECT_EQ(Joined(f.sim.Tick(299 * kMs)), "");
+  EXPECT_EQ(HexBytes(f.Ask(Bytes({0x00, 0x0B, 0x00, 0x03}), 300 * kMs)), "00 0B 00 03");
   EXPECT_EQ(f.sim.instrument().Value(16), 150);
 
   // Dropped by the clock alone, with no byte to trigger it.
-  EXPECT_EQ(f.Ask(Bytes({0x00, 0x11, 0x00}), 1000), "");
+  EXPECT_EQ(Joined(f.sim.Receive(Bytes({0x00, 0x11, 0x00}), 1000 * kMs)), "");
   ASSERT_TRUE(f.sim.NextDeadline().has_value());
   f.sim.Tick(*f.sim.NextDeadline());
   EXPECT_FALSE(f.sim.NextDeadline().has_value());
   EXPECT_NE(f.log.back().find("dropped"), std::string::npos);
-  EXPECT_EQ(HexBytes(f.Ask(Bytes({0x00, 0x11, 0x00, 0x07}), 1300)), "00 11 00 07");
+  EXPECT_EQ(HexBytes(f.Ask(Bytes({0x00, 0x11, 0x00, 0x07}), 1300 * kMs)), "00 11 00 07");
 }
 
 TEST(SimulatorTest, ModbusGoesToTheStationOfCode22) {
@@ -220,32 +235,163 @@ TEST(SimulatorTest, ModbusGoesToTheStationOfCode22) {
   }
 }
 
+TEST(SimulatorTest, ModbusFramesAreNeverReadAsParameterFrames) {
+  // Each frame carries bytes that, read from a 0x00 on, are a parameter
+  // frame: zero the totaliser (00 14 00 01), set code 21 or 16. Whatever its
+  // function and station, request or reply, it is skipped whole, and the
+  // parameter frame right behind it is answered. At this instrument's
+  // station (1) every function but 3 gets exception 1.
+  struct Case {
+    const char* what;
+    std::string frame;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"write to station 7", Bytes({0x07, 0x06, 0x00, 0x15, 0x00, 0x03, 0xD8, 0x69}), ""},
+      {"write to this station", Bytes({0x01, 0x06, 0x00, 0x14, 0x00, 0x01, 0x08, 0x0E}),
+       BuildModbusExceptionReply(1, 6, 1)},
+      {"read input registers", WithCrc(Bytes({0x01, 0x04, 0x00, 0x14, 0x00, 0x01})),
+       BuildModbusExceptionReply(1, 4, 1)},
+      {"diagnostics", WithCrc(Bytes({0x01, 0x08, 0x00, 0x00, 0x14, 0x00})),
+       BuildModbusExceptionReply(1, 8, 1)},
+      {"report server id", WithCrc(Bytes({0x01, 0x11})), BuildModbusExceptionReply(1, 17, 1)},
+      {"write coil", WithCrc(Bytes({0x02, 0x05, 0x00, 0x14, 0xFF, 0x00})), ""},
+      {"write coils", WithCrc(Bytes({0x02, 0x0F, 0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0x14})), ""},
+      {"write registers",
+       WithCrc(Bytes({0x02, 0x10, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x14, 0x00, 0x01})), ""},
+      {"write registers here",
+       WithCrc(Bytes({0x01, 0x10, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x14, 0x00, 0x01})),
+       BuildModbusExceptionReply(1, 16, 1)},
+      {"read file record",
+       WithCrc(Bytes({0x02, 0x14, 0x07, 0x06, 0x00, 0x14, 0x00, 0x01, 0x00, 0x01})), ""},
+      {"mask write", WithCrc(Bytes({0x02, 0x16, 0x00, 0x14, 0x00, 0x01, 0x00, 0x14})), ""},
+      {"read and write registers",
+       WithCrc(
+           Bytes({0x02, 0x17, 0x00, 0x14, 0x00, 0x01, 0x00, 0x14, 0x00, 0x01, 0x02, 0x00, 0x14})),
+       ""},
+      {"read FIFO", WithCrc(Bytes({0x02, 0x18, 0x00, 0x14})), ""},
+      {"device identification", WithCrc(Bytes({0x02, 0x2B, 0x0E, 0x00, 0x14})), ""},
+      {"reserved station", WithCrc(Bytes({0xF8, 0x03, 0x00, 0x14, 0x00, 0x01})), ""},
+      {"broadcast write", WithCrc(Bytes({0x00, 0x06, 0x00, 0x14, 0x00, 0x10})), ""},
+      {"broadcast write of registers",
+       WithCrc(Bytes({0x00, 0x10, 0x00, 0x16, 0x00, 0x01, 0x02, 0x00, 0x05})), ""},
+      {"broadcast read is not answered", WithCrc(Bytes({0x00, 0x03, 0x00, 0x60, 0x00, 0x02})), ""},
+      {"another station's reply", WithCrc(Bytes({0x02, 0x03, 0x04, 0x00, 0x14, 0x00, 0x01})), ""},
+      {"another station's write echo", WithCrc(Bytes({0x02, 0x10, 0x00, 0x14, 0x00, 0x01})), ""},
+      {"another station's exception", WithCrc(Bytes({0x02, 0x90, 0x00})), ""},
+  };
+  const std::string parameter = Bytes({0x00, 0x0B, 0x00, 0x03});
+  for (const Case& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      Fixture f;
+      f.sim.instrument().SetPartial(1000);
+      const std::string line = c.frame + parameter;
+      std::string got;
+      std::int64_t now = 0;
+      for (std::size_t at = 0; at < line.size(); at += bytewise ? 1 : line.size()) {
+        got += Joined(f.sim.Receive(line.substr(at, bytewise ? 1 : line.size()), now));
+        now += 5 * kMs;
+      }
+      if (const auto deadline = f.sim.NextDeadline()) got += Joined(f.sim.Tick(*deadline));
+      const std::string what = std::string(c.what) + (bytewise ? ", byte by byte" : ", whole");
+      EXPECT_EQ(HexBytes(got), HexBytes(c.reply + parameter)) << what;
+      EXPECT_GE(f.sim.instrument().Partial(), 1000) << what;
+      EXPECT_EQ(f.sim.instrument().Value(16), 150) << what;
+      EXPECT_EQ(f.sim.instrument().Value(21), 1) << what;
+      EXPECT_EQ(f.sim.instrument().Value(22), 1) << what;
+    }
+  }
+
+  // A header that announces more than Modbus allows starts no frame, so the
+  // parameter frame behind it is not held back.
+  for (const std::string& noise :
+       {Bytes({0x02, 0x18, 0xF1, 0x07}), Bytes({0x02, 0x10, 0x00, 0x00, 0x00, 0x7C})}) {
+    Fixture f;
+    EXPECT_EQ(HexBytes(Joined(f.sim.Receive(noise + parameter, 0))), HexBytes(parameter))
+        << HexBytes(noise);
+  }
+
+  // A function with no length of its own ends where the line falls silent.
+  Fixture f;
+  EXPECT_EQ(HexBytes(f.Ask(WithCrc(Bytes({0x01, 0x41, 0x00, 0x14, 0x00, 0x01})))),
+            HexBytes(BuildModbusExceptionReply(1, 0x41, 1)));
+}
+
+TEST(SimulatorTest, StrictTimingCutsFramesBySilence) {
+  // A request in two pieces; gap is the silence between the last byte of
+  // the first piece and the first byte of the second.
+  struct Case {
+    int baud;
+    std::int64_t gapUs;
+    bool answered;
+  };
+  const Case cases[] = {
+      {2400, 0, true},       {2400, 6800, true},  // t1.5 at 2400 baud: 6875 us
+      {2400, 7000, false},   {2400, 15000, false},
+      {2400, 17000, false},  // past t3.5 (16041 us): two frames, each cut short
+      {19200, 800, true},    {19200, 900, false},   // t1.5: 859 us
+      {115200, 700, true},   {115200, 800, false},  // fixed 750 us above 19200
+      {115200, 1800, false},
+  };
+  const std::string request = Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x02, 0xC4, 0x15});
+  for (const Case& c : cases) {
+    Fixture f({}, {.strict = true, .baud = c.baud});
+    const std::int64_t characterUs = 10'000'000 / c.baud;
+    const std::int64_t start = 1000 * kMs;
+    std::string got = Joined(f.sim.Receive(request.substr(0, 3), start));
+    // The second piece is read when its last byte has arrived.
+    const std::int64_t last = start + c.gapUs + 5 * characterUs;
+    got += Joined(f.sim.Receive(request.substr(3), last));
+    EXPECT_EQ(got, "") << "nothing before the silence that ends the frame";
+    ASSERT_TRUE(f.sim.NextDeadline().has_value());
+    got += Joined(f.sim.Tick(*f.sim.NextDeadline() - 1));
+    got += Joined(f.sim.Tick(*f.sim.NextDeadline()));
+    EXPECT_EQ(got.size(), c.answered ? 9u : 0u) << c.baud << " baud, gap " << c.gapUs << " us";
+    // The line is clear again after the silence.
+    EXPECT_EQ(f.Ask(request, last + 100 * kMs).size(), 9u) << c.baud << " " << c.gapUs;
+  }
+
+  // The end of a frame is 3.5 characters of silence: at 2400 baud 16041 us
+  // after the last byte; a parameter frame waits for it as a request does.
+  Fixture f({}, {.strict = true, .baud = 2400});
+  EXPECT_EQ(Joined(f.sim.Receive(Bytes({0x00, 0x0B, 0x00, 0x03}), 0)), "");
+  EXPECT_EQ(f.sim.NextDeadline(), 16041);
+  EXPECT_EQ(HexBytes(Joined(f.sim.Tick(16041))), "00 0B 00 03");
+
+  // Tolerant timing, the default, keeps a request whole across such gaps.
+  Fixture tolerant;
+  std::string got = Joined(tolerant.sim.Receive(request.substr(0, 3), 0));
+  got += Joined(tolerant.sim.Receive(request.substr(3), 100 * kMs));
+  EXPECT_EQ(got.size(), 9u);
+}
+
 TEST(SimulatorTest, FaultsShapeTheReplies) {
-  const std::string parameter = Bytes({0x00, 0x10, 0x00, 0x96});
+  // Code 13: no Modbus function starts so, so it is answered at once.
+  const std::string parameter = Bytes({0x00, 0x0D, 0x00, 0x96});
   const std::string modbus = Bytes({0x01, 0x03, 0x00, 0x60, 0x00, 0x02, 0xC4, 0x15});
   {
     Fixture f({.silent = true});
     EXPECT_TRUE(f.sim.Receive(parameter + modbus, 0).empty());
-    EXPECT_EQ(f.sim.instrument().Value(16), 150);
+    EXPECT_EQ(f.sim.instrument().Value(13), 150) << "silent, but it keeps what it is sent";
   }
   {
     Fixture f({.delayMs = 700});
-    const std::vector<Outgoing> out = f.sim.Receive(parameter + parameter, 1000);
+    const std::vector<Outgoing> out = f.sim.Receive(parameter + parameter, 1000 * kMs);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].dueMs, 1700);
+    EXPECT_EQ(out[0].dueUs, 1700 * kMs);
     EXPECT_EQ(out[0].bytes, parameter);
-    EXPECT_GE(out[1].dueMs, out[0].dueMs);
+    EXPECT_GE(out[1].dueUs, out[0].dueUs);
   }
   {
     Fixture f({.splitMs = 150});
-    const std::vector<Outgoing> out = f.sim.Receive(parameter, 1000);
+    const std::vector<Outgoing> out = f.sim.Receive(parameter, 1000 * kMs);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].dueMs, 1000);
-    EXPECT_EQ(out[1].dueMs, 1150);
+    EXPECT_EQ(out[0].dueUs, 1000 * kMs);
+    EXPECT_EQ(out[1].dueUs, 1150 * kMs);
     EXPECT_EQ(out[0].bytes + out[1].bytes, parameter);
     EXPECT_FALSE(out[0].bytes.empty());
     // A later reply waits for the second half of the one before.
-    EXPECT_GE(f.sim.Receive(parameter, 1010).front().dueMs, 1150);
+    EXPECT_GE(f.sim.Receive(parameter, 1010 * kMs).front().dueUs, 1150 * kMs);
   }
   {
     Fixture f({.badCrc = true});
@@ -272,7 +418,7 @@ TEST(SimulatorTest, FlowReadsRightWithTheToolsDecimalPoint) {
     f.Ask(Bytes({0x00, 16, c.fullScale >> 8, c.fullScale & 0xFF}));
     f.Ask(Bytes({0x00, 17, c.fullScale >> 8, c.fullScale & 0xFF}));
     for (int second = 0; second < 240; second += 7) {
-      f.sim.Tick(second * 1000);
+      f.sim.Tick(second * 1000 * kMs);
       const double freq = f.sim.instrument().Register(100) / double(c.freqDivisor);
       const double current = f.sim.instrument().Register(102) / double(c.currentDivisor);
       EXPECT_GE(freq, 0.2 * c.fullScale) << c.fullScale;
@@ -290,7 +436,7 @@ TEST(SimulatorTest, TotalisersCountTheFlow) {
   Fixture f;
   f.sim.instrument().SetPartial(65535.5);
   // Defaults: frequency input, flow in l/s, totaliser in m3; full scale 150.
-  f.sim.Tick(600 * 1000);
+  f.sim.Tick(600 * 1000 * kMs);
   const double counted = f.sim.instrument().Partial() - 65535.5;
   EXPECT_GT(counted, 600 * 0.4 * 150 / 1000);
   EXPECT_LT(counted, 600 * 0.8 * 150 / 1000);
@@ -299,9 +445,9 @@ TEST(SimulatorTest, TotalisersCountTheFlow) {
   EXPECT_EQ(f.sim.instrument().Register(96), whole >> 16);
   EXPECT_EQ(f.sim.instrument().Register(97), whole & 0xFFFF);
 
-  f.Ask(Bytes({0x00, 0x0C, 0x00, 0x01}), 600 * 1000);  // totaliser in litres
-  f.Ask(Bytes({0x00, 0x14, 0x00, 0x01}), 600 * 1000);
-  f.sim.Tick(610 * 1000);
+  f.Ask(Bytes({0x00, 0x0C, 0x00, 0x01}), 600 * 1000 * kMs);  // totaliser in litres
+  f.Ask(Bytes({0x00, 0x14, 0x00, 0x01}), 600 * 1000 * kMs);
+  f.sim.Tick(610 * 1000 * kMs);
   EXPECT_GT(f.sim.instrument().Partial(), 10 * 0.4 * 150);
   EXPECT_LT(f.sim.instrument().Partial(), 10 * 0.8 * 150);
   EXPECT_GT(f.sim.instrument().Accumulated(), counted + f.sim.instrument().Partial() - 1e-6);
