@@ -19,4 +19,11 @@ std::string FormataDirTrabCnf(const TDirTrab& dirTrab) {
   return texto + "\r\n";
 }
 
+char LetraDoDrive(const std::string& raiz) {
+  const bool letra = raiz.size() >= 2 && raiz[1] == ':' &&
+                     ((raiz[0] >= 'A' && raiz[0] <= 'Z') || (raiz[0] >= 'a' && raiz[0] <= 'z'));
+  if (!letra) return '/';
+  return static_cast<char>(raiz[0] >= 'a' ? raiz[0] : raiz[0] - 'A' + 'a');
+}
+
 }  // namespace quorix

@@ -24,11 +24,12 @@ TDirTrab LeDirTrabCnf(const std::string& texto);
 
 std::string FormataDirTrabCnf(const TDirTrab& dirTrab);
 
-// What line 2 holds where the system has no drive letters: the root of its
-// one tree of folders, whose volume line 1 already names. A reader there
-// takes the volume from the folder and passes over line 2, so a letter
-// written on Windows does no harm, and a reader on Windows finds one
-// character that names no drive.
-inline constexpr char kDriveSemLetra = '/';
+// What line 2 holds for the drive whose volume has its root at `raiz`: a
+// drive's letter in lower case, as the drive list holds it ("C:/" -> 'c');
+// where the system has no drive letters, "/", the root of its one tree of
+// folders. Line 1 already names the folder and so its volume, which is what
+// the window restores; a letter written on Windows is then passed over, and
+// a reader on Windows finds one character that names no drive.
+char LetraDoDrive(const std::string& raiz);
 
 }  // namespace quorix

@@ -1,6 +1,8 @@
 #include "QtVcl.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -131,9 +133,34 @@ void QtDialogs::ShowException(const std::string& message) {
   QMessageBox::critical(QApplication::activeWindow(), title_, QString::fromUtf8(message.c_str()));
 }
 
+void SetUpFileDialog(QFileDialog& box, const TFileDialog& dialog) {
+  const bool save = dialog.Kind == TFileDialogKind::fdSave;
+  box.setOption(QFileDialog::DontUseNativeDialog);
+  box.setOption(QFileDialog::DontConfirmOverwrite, save);
+  box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  box.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const std::string& filter : QtNameFilters(dialog.Filter)) {
+    filters << QString::fromUtf8(filter.c_str());
+  }
+  box.setNameFilters(filters);
+  box.setDefaultSuffix(QString::fromUtf8(dialog.DefaultExt.c_str()));
+  if (!dialog.InitialDir.empty()) box.setDirectory(QFile::decodeName(dialog.InitialDir.c_str()));
+  if (!dialog.FileName.empty()) box.selectFile(QFile::decodeName(dialog.FileName.c_str()));
+}
+
+bool QtFileDialogs::Execute(TFileDialog& dialog) {
+  QFileDialog box(QApplication::activeWindow());
+  SetUpFileDialog(box, dialog);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = QFile::encodeName(box.selectedFiles().front()).toStdString();
+  return true;
+}
+
 QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTitle) {
   SetTimerHost(&timers_);
   SetDialogs(&dialogs_);
+  SetFileDialogs(&fileDialogs_);
   SetSyncWakeup([] {
     QMetaObject::invokeMethod(
         qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
@@ -142,6 +169,7 @@ QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTi
 
 QtPlatform::~QtPlatform() {
   SetSyncWakeup({});
+  SetFileDialogs(nullptr);
   SetDialogs(nullptr);
   SetTimerHost(nullptr);
 }

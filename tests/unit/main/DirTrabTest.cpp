@@ -11,8 +11,18 @@ using quorix::LeDirTrabCnf;
 
 TEST(DirTrabCnf, WritesTheFolderAndTheDriveOnTwoLines) {
   EXPECT_EQ(FormataDirTrabCnf({"C:\\Quorix\\Clientes", 'c'}), "C:\\Quorix\\Clientes\r\nc\r\n");
-  EXPECT_EQ(FormataDirTrabCnf({"/home/tecnico/qrx", quorix::kDriveSemLetra}),
-            "/home/tecnico/qrx\r\n/\r\n");
+  EXPECT_EQ(FormataDirTrabCnf({"/home/tecnico/qrx", '/'}), "/home/tecnico/qrx\r\n/\r\n");
+}
+
+TEST(DirTrabCnf, LineTwoIsTheLowerCaseLetterOrTheRootWithoutLetters) {
+  struct Caso {
+    std::string raiz;
+    char letra;
+  };
+  for (const Caso& caso : {Caso{"C:/", 'c'}, Caso{"d:\\", 'd'}, Caso{"Z:", 'z'}, Caso{"/", '/'},
+                           Caso{"/media/pen", '/'}, Caso{"", '/'}, Caso{"1:/", '/'}}) {
+    EXPECT_EQ(quorix::LetraDoDrive(caso.raiz), caso.letra) << caso.raiz;
+  }
 }
 
 TEST(DirTrabCnf, ReadsLineOneWholeAndTheFirstCharacterOfLineTwo) {
