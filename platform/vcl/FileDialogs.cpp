@@ -12,11 +12,7 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
-bool TFileDialog::Execute() { return FileDialogs().Execute(*this); }
-
-std::vector<std::string> QtNameFilters(const std::string& filter) {
+std::vector<std::string> Parts(const std::string& filter) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= filter.size()) {
@@ -26,6 +22,22 @@ std::vector<std::string> QtNameFilters(const std::string& filter) {
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
+  return parts;
+}
+
+}  // namespace
+
+bool TFileDialog::Execute() { return FileDialogs().Execute(*this); }
+
+std::vector<std::string> FilterTexts(const std::string& filter) {
+  const std::vector<std::string> parts = Parts(filter);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) texts.push_back(parts[i]);
+  return texts;
+}
+
+std::vector<std::string> QtNameFilters(const std::string& filter) {
+  const std::vector<std::string> parts = Parts(filter);
   std::vector<std::string> filters;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     const std::string& text = parts[i];

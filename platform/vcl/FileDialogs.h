@@ -37,6 +37,8 @@ class TFileDialog {
 // stands, followed by the patterns in parentheses unless the text already
 // ends with exactly those ("Qualquer (*.*)").
 std::vector<std::string> QtNameFilters(const std::string& filter);
+// The visible texts of the filter's pairs, as they stand.
+std::vector<std::string> FilterTexts(const std::string& filter);
 
 class IFileDialogs {
  public:

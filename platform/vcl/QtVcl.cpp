@@ -1,6 +1,7 @@
 #include "QtVcl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -144,6 +145,15 @@ void SetUpFileDialog(QFileDialog& box, const TFileDialog& dialog) {
     filters << QString::fromUtf8(filter.c_str());
   }
   box.setNameFilters(filters);
+  // Qt squeezes the blanks of a filter and shows its patterns; the combo box
+  // shows each text as the window gives it instead. Qt picks a filter by its
+  // place in the list, not by the text shown.
+  if (auto* types = box.findChild<QComboBox*>("fileTypeCombo")) {
+    const std::vector<std::string> texts = FilterTexts(dialog.Filter);
+    for (int i = 0; i < types->count() && i < static_cast<int>(texts.size()); ++i) {
+      types->setItemText(i, QString::fromUtf8(texts[static_cast<std::size_t>(i)].c_str()));
+    }
+  }
   box.setDefaultSuffix(QString::fromUtf8(dialog.DefaultExt.c_str()));
   if (!dialog.InitialDir.empty()) box.setDirectory(QFile::decodeName(dialog.InitialDir.c_str()));
   if (!dialog.FileName.empty()) box.selectFile(QFile::decodeName(dialog.FileName.c_str()));
