@@ -120,7 +120,12 @@ void TFrmConfVazao::MostraPasta() {
   const QStringList filhas = QDir(Caminho(pastaDirLb_))
                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot,
                                             QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-  for (const QString& filha : filhas) item(fechada, filha, atual / CaminhoSistema(filha));
+  // Qt takes a link to a device (a serial port's alias) for a folder.
+  std::error_code erro;
+  for (const QString& filha : filhas) {
+    const fs::path destino = atual / CaminhoSistema(filha);
+    if (fs::is_directory(destino, erro)) item(fechada, filha, destino);
+  }
 }
 
 // The drive list follows the folder list when it moves to another volume,

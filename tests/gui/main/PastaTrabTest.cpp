@@ -49,8 +49,14 @@ class PastaTrab : public Janelas {
 };
 
 TEST_F(PastaTrab, FirstRunWritesTheStartFolderWhenTheWindowIsShown) {
+  fs::create_directory(pasta.Path() + "/clientes");
+  fs::create_symlink(linha.SlavePath(), pasta.Path() + "/ttyQuorix");
   Cria();
   EXPECT_FALSE(pasta.Exists("DirTrab.Cnf"));
+  // Only folders: no settings file, no link to the serial line.
+  EXPECT_NE(Linha("clientes"), nullptr);
+  EXPECT_EQ(Linha("Portas.Cnf"), nullptr);
+  EXPECT_EQ(Linha("ttyQuorix"), nullptr);
   ASSERT_NE(conf->DirLb->currentItem(), nullptr);
   EXPECT_EQ(Utf8(conf->DirLb->currentItem()->text().trimmed()),
             fs::path(Inicio()).filename().string());
