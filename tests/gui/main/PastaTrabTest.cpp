@@ -192,4 +192,28 @@ TEST_F(PastaTrab, ADriveThatIsNotReadyGivesTheMessageAndTheListGoesBack) {
   EXPECT_EQ(DirTrab(), dirTrab);
 }
 
+// Each drive keeps the folder last shown on it, as the system keeps one
+// current folder per drive.
+TEST_F(PastaTrab, ADriveChangeEntersThatDrivesFolderAndComingBackReturnsThere) {
+  const QString outro = "/dev/shm";
+  if (QStorageInfo(outro).rootPath() != outro) GTEST_SKIP() << "no second volume at /dev/shm";
+  fs::create_directory(pasta.Path() + "/clientes");
+  Cria();
+  conf->show();
+  Entra("clientes");
+  const int inicial = conf->SelDrive->currentIndex();
+  conf->SelDrive->addItem(outro, outro);
+  conf->SelDrive->setCurrentIndex(conf->SelDrive->count() - 1);
+  EXPECT_TRUE(dialogos.shown().empty());
+  EXPECT_EQ(Atual(), "/dev/shm");
+  EXPECT_EQ(conf->LastDrive, "/dev/shm");
+  EXPECT_EQ(DirTrab(), "/dev/shm\r\n/\r\n");
+  EXPECT_EQ(Utf8(conf->DirLb->currentItem()->text().trimmed()), "shm");
+
+  conf->SelDrive->setCurrentIndex(inicial);
+  EXPECT_EQ(Atual(), Inicio() + "/clientes");
+  EXPECT_EQ(DirTrab(), Inicio() + "/clientes\r\n/\r\n");
+  EXPECT_EQ(conf->OpenDialog.InitialDir, Inicio() + "/clientes");
+}
+
 }  // namespace
