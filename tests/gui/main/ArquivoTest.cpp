@@ -5,18 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ArquivoFlow.h"
-#include "CommCnf.h"
 #include "FileDialogs.h"
 #include "Janelas.h"
 #include "QtVcl.h"
@@ -96,25 +92,6 @@ class Arquivo : public Janelas {
     dialogos.Answer(vcl::mrYes);
     conf->PbAbre->click();
   }
-
-  // The folder list's row for `nome`, indented or not.
-  QListWidgetItem* Pasta(const std::string& nome) const {
-    for (int i = 0; i < conf->DirLb->count(); ++i) {
-      if (Utf8(conf->DirLb->item(i)->text().trimmed()) == nome) return conf->DirLb->item(i);
-    }
-    return nullptr;
-  }
-
-  // What the technician does: select the row and press Enter.
-  void Entra(const std::string& nome) {
-    QListWidgetItem* item = Pasta(nome);
-    ASSERT_NE(item, nullptr) << nome;
-    conf->DirLb->setCurrentItem(item);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(conf->DirLb, &enter);
-  }
-
-  std::string DirTrab() const { return pasta.FileText("DirTrab.Cnf"); }
 
   vcl::ScopedScriptedFileDialogs arquivos;
 };
