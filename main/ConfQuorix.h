@@ -7,10 +7,12 @@
 #include <QMetaObject>
 #include <QRect>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "Comms.h"
+#include "FileDialogs.h"
 #include "Forms.h"
 #include "Monitor.h"
 #include "Timers.h"
@@ -23,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
@@ -91,6 +94,8 @@ class TFrmConfVazao : public vcl::TForm {
   QGroupBox* GroupBox6 = nullptr;  // "Arquivo"
   QPushButton* PbSalva = nullptr;
   QPushButton* PbAbre = nullptr;
+  vcl::TFileDialog SaveDialog{vcl::TFileDialogKind::fdSave};
+  vcl::TFileDialog OpenDialog{vcl::TFileDialogKind::fdOpen};
 
   // Branding.
   QFrame* Panel2 = nullptr;
@@ -135,6 +140,10 @@ class TFrmConfVazao : public vcl::TForm {
   // settings-file code turns it into a path of the running system.
   std::string StartDir;
   std::string WorkDir;
+  // The drive the drive list held before the change under way, restored
+  // when the new one is not ready: the root of its volume ("C:\", "/",
+  // "/media/pen").
+  std::string LastDrive;
   std::string RxBuffer;
   bool AwaitingReply = false;
   bool ReadingInstant = false;
@@ -184,6 +193,13 @@ class TFrmConfVazao : public vcl::TForm {
   void DirLbChange();
   void SelDriveChange();
 
+  // Parameter files. A file that cannot be written or read is reported with
+  // its name and the system's reason, and the window stays as it was.
+  void PbSalvaClick();
+  void PbAbreClick();
+  void SalvaArquivoFlow(const std::string& FileName);
+  void AbreArquivoFlow(const std::string& FileName);
+
   // Live panel.
   void Rg4a20Click();
   void PbInstClick();
@@ -230,6 +246,22 @@ class TFrmConfVazao : public vcl::TForm {
   void AtualizaDicaPorta();
   // Until the first show the drive list has no change handler.
   void LigaSelDrive();
+
+  // The folder list and the drive list as the platform's controls behave:
+  // the folder list shows its folder's place and subfolders and enters a
+  // folder when one is activated, making it the process's current folder.
+  void CriaListasPasta();
+  void CriaDialogosArquivo();
+  void DirLbActivated(QListWidgetItem* item);
+  // Enters `pasta` and raises the folder list's change event; false, with
+  // the reason, when it cannot be entered, and the list stays where it was.
+  bool EntraPasta(const std::string& pasta, std::string& razao);
+  void MostraPasta();
+  void SelecionaDriveDaPasta();
+  // The folder the list shows, as the system reports it; and per volume
+  // the folder last shown on it, where a change of drive enters it again.
+  std::string pastaDirLb_;
+  std::map<std::string, std::string> pastaDoDrive_;
 
   // The commands concern's part of a button press before the frame is
   // built: confirmations and clearing the echo. False cancels the send.

@@ -122,6 +122,8 @@ void TFrmConfVazao::CriaControles() {
   PbSalva->setToolTip(Texto("Salva todos os parâmetros em disco"));
   PbAbre = NovoBotao(GroupBox6, "PbAbre", 0, "Abre", {83, 16, 70, 24});
   PbAbre->setToolTip(Texto("Abre um arquivo de parâmetros"));
+  CriaListasPasta();
+  CriaDialogosArquivo();
 
   CriaPainelModbus();
   CriaMarca();
@@ -219,6 +221,10 @@ void TFrmConfVazao::LigaEventos() {
   vcl::On(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   vcl::On(PbApagaEco, &QPushButton::clicked, this, [this] { PbApagaEcoClick(); });
   vcl::On(PbDownLoad, &QPushButton::clicked, this, [this] { PbDownLoadClick(); });
+  vcl::On(PbSalva, &QPushButton::clicked, this, [this] { PbSalvaClick(); });
+  vcl::On(PbAbre, &QPushButton::clicked, this, [this] { PbAbreClick(); });
+  QObject::connect(DirLb, &QListWidget::itemActivated, this,
+                   [this](QListWidgetItem* item) { vcl::Guard([&] { DirLbActivated(item); }); });
   for (QObject* componente : Components()) {
     auto* edit = qobject_cast<QLineEdit*>(componente);
     const int tag = edit ? vcl::Tag(edit) : 0;

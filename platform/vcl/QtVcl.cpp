@@ -1,6 +1,9 @@
 #include "QtVcl.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -143,9 +146,43 @@ void QtDialogs::ShowException(const std::string& message) {
   box.exec();
 }
 
+void SetUpFileDialog(QFileDialog& box, const TFileDialog& dialog) {
+  const bool save = dialog.Kind == TFileDialogKind::fdSave;
+  box.setOption(QFileDialog::DontUseNativeDialog);
+  box.setOption(QFileDialog::DontConfirmOverwrite, save);
+  box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  box.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const std::string& filter : QtNameFilters(dialog.Filter)) {
+    filters << QString::fromUtf8(filter.c_str());
+  }
+  box.setNameFilters(filters);
+  // Qt squeezes the blanks of a filter and shows its patterns; the combo box
+  // shows each text as the window gives it instead. Qt picks a filter by its
+  // place in the list, not by the text shown.
+  if (auto* types = box.findChild<QComboBox*>("fileTypeCombo")) {
+    const std::vector<std::string> texts = FilterTexts(dialog.Filter);
+    for (int i = 0; i < types->count() && i < static_cast<int>(texts.size()); ++i) {
+      types->setItemText(i, QString::fromUtf8(texts[static_cast<std::size_t>(i)].c_str()));
+    }
+  }
+  box.setDefaultSuffix(QString::fromUtf8(dialog.DefaultExt.c_str()));
+  if (!dialog.InitialDir.empty()) box.setDirectory(QFile::decodeName(dialog.InitialDir.c_str()));
+  if (!dialog.FileName.empty()) box.selectFile(QFile::decodeName(dialog.FileName.c_str()));
+}
+
+bool QtFileDialogs::Execute(TFileDialog& dialog) {
+  QFileDialog box(QApplication::activeWindow());
+  SetUpFileDialog(box, dialog);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = QFile::encodeName(box.selectedFiles().front()).toStdString();
+  return true;
+}
+
 QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTitle) {
   SetTimerHost(&timers_);
   SetDialogs(&dialogs_);
+  SetFileDialogs(&fileDialogs_);
   SetSyncWakeup([] {
     QMetaObject::invokeMethod(
         qApp, [] { CheckSynchronize(); }, Qt::QueuedConnection);
@@ -154,6 +191,7 @@ QtPlatform::QtPlatform(const QString& applicationTitle) : dialogs_(applicationTi
 
 QtPlatform::~QtPlatform() {
   SetSyncWakeup({});
+  SetFileDialogs(nullptr);
   SetDialogs(nullptr);
   SetTimerHost(nullptr);
 }

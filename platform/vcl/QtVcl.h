@@ -9,9 +9,11 @@
 #include <string>
 
 #include "Dialogs.h"
+#include "FileDialogs.h"
 #include "Guard.h"
 #include "Timers.h"
 
+class QFileDialog;
 class QTimer;
 class QWidget;
 
@@ -60,6 +62,18 @@ class QtDialogs : public IDialogs {
   QString title_;
 };
 
+// Qt's own file dialog rather than the desktop's, so the filter texts show
+// exactly as the window gives them, blanks included, on every desktop.
+class QtFileDialogs : public IFileDialogs {
+ public:
+  bool Execute(TFileDialog& dialog) override;
+};
+
+// Sets `box` up as `dialog` describes: its kind, filters, default extension,
+// initial folder and proposed file. A save replaces a file without asking
+// (the window asks), and an open takes a name that does not exist.
+void SetUpFileDialog(QFileDialog& box, const TFileDialog& dialog);
+
 // What the program installs at start: Qt timers, Qt message boxes, and the
 // event loop woken to serve synchronized calls. Undone on destruction.
 class QtPlatform {
@@ -72,6 +86,7 @@ class QtPlatform {
  private:
   QtTimerHost timers_;
   QtDialogs dialogs_;
+  QtFileDialogs fileDialogs_;
 };
 
 }  // namespace vcl
