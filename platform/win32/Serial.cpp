@@ -470,7 +470,7 @@ struct Device : KernelObject {
       if (!Writes.empty()) fds[1].events |= POLLOUT;
       // A device that hung up keeps reporting it, so its place goes to the
       // watch on its folder, while someone waits for it to come back.
-      if (HungUp) fds[1] = {Return ? WatchFd : -1, POLLIN, 0};
+      if (HungUp) fds[1] = {Return && WatchDir >= 0 ? WatchFd : -1, POLLIN, 0};
       int timeout = -1;
       if (const auto next = NextDeadline()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
@@ -1030,13 +1030,17 @@ BOOL WINAPI WaitCommReturn(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
     struct stat node {};
     if (fstat(dev.Fd, &node) == 0) dev.Seen = NodeId(node);
   }
-  if (!dev.ArmWatch()) return Fail(ErrorFromErrno(errno));
+  // A pseudo-terminal named by its own node never comes back: the next one
+  // to take its number is another line. Only a purge or closing ends the
+  // wait then.
+  const bool mayReturn = dev.Path.rfind("/dev/pts/", 0) != 0;
+  if (mayReturn && !dev.ArmWatch()) return Fail(ErrorFromErrno(errno));
   Start(block.Ov, block.Done);
   Operation op;
   op.Ov = block.Ov;
   op.Done = block.Done;
   dev.Return = op;
   // What changed before the watch was set is seen now.
-  dev.CheckReturn();
+  if (mayReturn) dev.CheckReturn();
   return Conclude(dev, access.Lock, block.Ov, nullptr);
 }

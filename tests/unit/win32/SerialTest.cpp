@@ -751,6 +751,23 @@ TEST(DeviceReturn, AHungUpPortWaitsForItsPathToLeadToADeviceAgain) {
   }
 }
 
+TEST_F(Line, APseudoTerminalNamedByItsNodeNeverComesBack) {
+  HangUp();
+  ASSERT_TRUE(Eventually([&] { return NoticedHangUp(port); }));
+  Overlapped o;
+  ASSERT_FALSE(WaitCommReturn(port, &o.ov));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  // The next pseudo-terminal takes the lowest free number, most likely this
+  // one's: it is another line all the same.
+  LinkedPty next;
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 50), WAIT_TIMEOUT) << next.path;
+  EXPECT_TRUE(PurgeComm(port, PURGE_RXABORT));
+  ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+  DWORD bytes = 0;
+  EXPECT_FALSE(GetOverlappedResult(port, &o.ov, &bytes, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+}
+
 TEST(DeviceReturn, QueryDosDeviceNamesTheDeviceOfAPortName) {
   TempFolder folder;
   folder.Write("COM2=/dev/ttyUSB3\n");
