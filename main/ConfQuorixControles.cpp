@@ -230,4 +230,10 @@ void TFrmConfVazao::LigaEventos() {
     vcl::Guard([&] { ComPortRxChar(sender, InQue); });
   };
   ComPort.OnError = [this](vcl::TObject* sender) { vcl::Guard([&] { ComPortError(sender); }); };
+  ComPort.OnDeviceLost = [this](vcl::TObject* sender) {
+    vcl::Guard([&] { ComPortDeviceLost(sender); });
+  };
+  ComPort.OnDeviceRestored = [this](vcl::TObject* sender) {
+    vcl::Guard([&] { ComPortDeviceRestored(sender); });
+  };
 }
