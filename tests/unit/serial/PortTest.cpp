@@ -537,8 +537,13 @@ TEST_F(LostLineTest, TheLastBytesBeforeAHangUpArriveAndThenTheLossIsToldOnceWith
   story.Bind(port);
   port.Open();
   line.Write("tail");
-  // The delivery waits to be served: the port has taken the bytes in.
-  ASSERT_TRUE(vcl::WaitForSynchronize(5000));
+  // Counted by the port and none left in the kernel: the port holds them.
+  // Nothing is served meanwhile, so the handler has not read them yet.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (port.InputCount() != 4 || line.Unread() != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::yield();
+  }
   line.HangUp();
   ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
 
