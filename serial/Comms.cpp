@@ -227,8 +227,8 @@ void TComThread::DoEvents() {
   }
 }
 
-void TComThread::Notify(void (TComPort::*raiser)()) {
-  const auto raise = [&] { Deliver([&] { (ComPort->*raiser)(); }, ComPort->Handle()); };
+void TComThread::Notify(const std::function<void()>& raiser) {
+  const auto raise = [&] { Deliver(raiser, ComPort->Handle()); };
   if (ComPort->SyncMethod() == smNone) {
     raise();
   } else {
@@ -237,7 +237,7 @@ void TComThread::Notify(void (TComPort::*raiser)()) {
 }
 
 bool TComThread::AwaitReturn(HANDLE& device, OVERLAPPED& overlapped) {
-  Notify(&TComPort::DoDeviceLost);
+  Notify([this] { ComPort->DoDeviceLost(); });
   const HANDLE waitList[2] = {StopEvent, overlapped.hEvent};
   DWORD transferred = 0;
   for (;;) {
@@ -262,7 +262,7 @@ bool TComThread::AwaitReturn(HANDLE& device, OVERLAPPED& overlapped) {
     if (!back) continue;
     device = ComPort->Handle();
     SetCommMask(device, WatchedMask);
-    Notify(&TComPort::DoDeviceRestored);
+    Notify([this] { ComPort->DoDeviceRestored(); });
     return true;
   }
 }

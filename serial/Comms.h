@@ -189,7 +189,7 @@ class TComThread : public vcl::TThread {
   void SendEvents();
   // Raises one of the port's own notifications on the thread SyncMethod
   // chooses, as the line events are.
-  void Notify(void (TComPort::*raiser)());
+  void Notify(const std::function<void()>& raiser);
   // After the device was lost: reports it, waits until the device is back
   // and the port has reopened it (true, with `device` the new handle), or
   // until the port closes (false).
