@@ -8,10 +8,10 @@
 #include <windows.h>
 
 // Starts an overlapped wait on a device that hung up. It completes with
-// success when the device's path names a new node, or an entry of that name
-// appeared or changed in its folder (udev sets the permissions after
-// creating the node): then opening the path again may succeed, and if it
-// does not, the next wait ends only at the next change. PurgeComm with
+// success when the device's path names a node other than the one it named
+// when last looked at: a new device, or the same one with new permissions
+// (udev sets them after creating the node). Opening the path again may then
+// succeed; if it does not, the next wait ends only at the next change. PurgeComm with
 // PURGE_RXABORT, or closing the handle, ends the wait with
 // ERROR_OPERATION_ABORTED. A device that did not hang up has nothing to wait
 // for: ERROR_INVALID_PARAMETER.

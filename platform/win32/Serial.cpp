@@ -154,7 +154,6 @@ struct Device : KernelObject {
   int WatchFd = -1;
   int WatchDir = -1;
   std::filesystem::path Watched;
-  bool Touched = false;  // an entry of the path's name appeared or changed
   std::optional<Operation> Return;
 
   void Wake() const {
@@ -408,11 +407,10 @@ struct Device : KernelObject {
     return WatchDir >= 0;
   }
 
-  // Takes the folder's news: an entry of the device's name marks the wait
-  // for another look, a folder that went moves the watch up.
+  // Takes the folder's news, which only says when to look at the path
+  // again; a folder that went moves the watch up.
   void ReadWatch() {
     alignas(inotify_event) char buffer[4096];
-    const std::string name = std::filesystem::path(Path).filename().string();
     bool folderGone = false;
     for (;;) {
       const ssize_t n = read(WatchFd, buffer, sizeof buffer);
@@ -422,7 +420,6 @@ struct Device : KernelObject {
         if (event->wd == WatchDir && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
           folderGone = true;
         }
-        if (event->len > 0 && name == event->name) Touched = true;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
@@ -438,9 +435,8 @@ struct Device : KernelObject {
     struct stat now {};
     if (stat(Path.c_str(), &now) != 0) return;
     const NodeId node(now);
-    if (Seen && node == *Seen && !Touched) return;
+    if (Seen && node == *Seen) return;
     Seen = node;
-    Touched = false;
     Finish(*Return, ERROR_SUCCESS);
     Return.reset();
   }
