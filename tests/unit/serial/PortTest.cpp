@@ -520,9 +520,9 @@ class LostLineTest : public PortTest {
     port.OnDeviceRestored = nullptr;
     PortTest::TearDown();
   }
-  void Relink(const PtyLine& to) const {
+  void Relink(const std::string& to) const {
     const std::string fresh = link + ".new";
-    std::filesystem::create_symlink(to.SlavePath(), fresh);
+    std::filesystem::create_symlink(to, fresh);
     std::filesystem::rename(fresh, link);
   }
 
@@ -572,7 +572,15 @@ TEST_F(LostLineTest, ALostDeviceIsReopenedWithItsSettingsWhenItsPathComesBack) {
     ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
     if (round == 1) break;
 
-    Relink(back);
+    // Something that is no serial line comes first: the port cannot open
+    // it and waits on, without a word, for the next change.
+    folder.WriteFile("plain-file", "x");
+    Relink(folder.Path() + "/plain-file");
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1s);
+    EXPECT_EQ((std::vector<std::string>{"lost"}), story.told);
+
+    Relink(back.SlavePath());
     ASSERT_TRUE(ServeUntil([&] { return story.Has("restored"); }));
     EXPECT_EQ((std::vector<std::string>{"lost", "restored"}), story.told);
     termios seen;
