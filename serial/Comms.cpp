@@ -96,7 +96,16 @@ class TComNotifier {
     message.Msg = msg;
     message.WParam = wParam;
     message.LParam = lParam;
-    vcl::TThread::Synchronize([&] { vcl::Guard([&] { port_.WindowMethod(message); }); });
+    vcl::TThread::Synchronize([&] {
+      vcl::Guard([&] {
+        try {
+          port_.WindowMethod(message);
+        } catch (const EComPort&) {
+          // As for the other methods: the loss is reported next, once.
+          if (!DeviceLost(port_.Handle())) throw;
+        }
+      });
+    });
   }
 
  private:

@@ -600,13 +600,22 @@ TEST_F(LostLineTest, ALostDeviceIsReopenedWithItsSettingsWhenItsPathComesBack) {
 
 TEST_F(LostLineTest, APortFailureInAHandlerOnADeviceThatWentIsTheLossNotABox) {
   story.Bind(port);
-  port.OnRxChar = [&](vcl::TObject*, std::int32_t) {
-    line.HangUp();
-    // What a handler meets on Windows when the adapter goes mid-delivery.
-    throw EComStatus("Unable to read com status: 22");
-  };
-  port.Open();
-  line.Write("x");
-  ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
-  EXPECT_TRUE(boxes.Texts().empty());
+  std::vector<PtyLine> lines(2);
+  for (const TSyncMethod method : {smSynchronize, smWindow}) {
+    SCOPED_TRACE(method);
+    PtyLine& current = lines[method == smSynchronize ? 0 : 1];
+    Relink(current.SlavePath());
+    port.OnRxChar = [&](vcl::TObject*, std::int32_t) {
+      current.HangUp();
+      // What a handler meets on Windows when the adapter goes mid-delivery.
+      throw EComStatus("Unable to read com status: 22");
+    };
+    story.told.clear();
+    port.SetSyncMethod(method);
+    port.Open();
+    current.Write("x");
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
+    EXPECT_TRUE(boxes.Texts().empty());
+    port.Close();
+  }
 }
