@@ -64,6 +64,18 @@ TFrmConfVazao::TFrmConfVazao(QWidget* parent) : vcl::TForm(parent) {
 
 TFrmConfVazao::~TFrmConfVazao() {
   if (FrmConfVazao == this) FrmConfVazao = nullptr;
+  // A notification on its way (a line lost as the window goes, the last
+  // bytes) must not reach members that are already gone: the port, which
+  // they outlive, closes now, with no handler left to call.
+  ComPort.OnRxChar = nullptr;
+  ComPort.OnError = nullptr;
+  ComPort.OnDeviceLost = nullptr;
+  ComPort.OnDeviceRestored = nullptr;
+  try {
+    ComPort.Close();
+  } catch (const std::exception&) {
+    // The port's own destructor finishes what a failed Close left.
+  }
 }
 
 void TFrmConfVazao::FormCreate() {

@@ -184,6 +184,10 @@ class TFrmConfVazao : public vcl::TForm {
   void TimerFimRxTimer();
   void TimerTimeOutTimer();
 
+  // The line lost and back (ConfQuorixPorta.cpp).
+  void ComPortDeviceLost(vcl::TObject* sender);
+  void ComPortDeviceRestored(vcl::TObject* sender);
+
   // Traffic monitor: direction 1 = sent, 0 = received.
   void DisplayPorta(const std::string& data, int direction);
   void BitBtn1Click();

@@ -253,4 +253,10 @@ void TFrmConfVazao::LigaEventos() {
   };
   ComPort.OnError = [this](vcl::TObject* sender) { vcl::Guard([&] { ComPortError(sender); }); };
   ComPort.OnOpen = [this](vcl::TObject*) { AtualizaDicaPorta(); };
+  ComPort.OnDeviceLost = [this](vcl::TObject* sender) {
+    vcl::Guard([&] { ComPortDeviceLost(sender); });
+  };
+  ComPort.OnDeviceRestored = [this](vcl::TObject* sender) {
+    vcl::Guard([&] { ComPortDeviceRestored(sender); });
+  };
 }

@@ -93,4 +93,13 @@ void DisplayPorta(TMonitorLinhas& monitor, const std::string& dados, int direcao
   }
 }
 
+void DisplayNota(TMonitorLinhas& monitor, const std::string& texto) {
+  if (monitor.Count() >= kMaxLinhasMonitor) return;
+  if (!monitor.TextoLinha(monitor.Count() - 1).empty()) monitor.Add("");
+  monitor.SelAttributes = kAtributosNota;
+  monitor.AcrescentaNaLinha(monitor.Count() - 1, texto);
+  monitor.SelAttributes = kAtributosRx;
+  monitor.Add("");
+}
+
 }  // namespace quorix

@@ -27,6 +27,8 @@ struct Atributos {
 // Sent frames: green RGB(0, 128, 0), underlined; received bytes: red.
 inline constexpr Atributos kAtributosTx{{0, 128, 0}, true};
 inline constexpr Atributos kAtributosRx{{255, 0, 0}, false};
+// Notes on the line itself (the port lost, the port back): blue.
+inline constexpr Atributos kAtributosNota{{0, 0, 255}, false};
 
 struct Trecho {
   std::string texto;
@@ -110,5 +112,9 @@ std::string FormataPalavra(std::uint8_t valor);
 // Writes `dados` into the monitor: direcao 1 = sent (the line ends with
 // "(Tx)"), 0 = received. Giving the box the focus is the window's part.
 void DisplayPorta(TMonitorLinhas& monitor, const std::string& dados, int direcao);
+
+// Writes a note on the line itself on a line of its own, so it never joins
+// a reply's bytes; what is received next starts on the line after it.
+void DisplayNota(TMonitorLinhas& monitor, const std::string& texto);
 
 }  // namespace quorix

@@ -10,6 +10,20 @@
 #include "PortOpening.h"
 #endif
 
+#ifdef _WIN32
+namespace {
+// Windows announces an arriving device only to a window, through
+// WM_DEVICECHANGE; the port has none, so there a lost device stays lost
+// until the port is opened again.
+BOOL WaitCommReturn(HANDLE, LPOVERLAPPED) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+}  // namespace
+#else
+#include "CommReturn.h"
+#endif
+
 namespace {
 
 // The system event bits in the fixed order every delivery follows, with the
@@ -39,13 +53,28 @@ DWORD TimeoutValue(std::int32_t value) {
   return value == -1 ? MAXDWORD : static_cast<DWORD>(value);
 }
 
+// A device that no longer answers is gone: a removed USB adapter fails every
+// call (Windows says access denied or bad command, Linux an I/O error), a
+// purged wait on a working one does not.
+bool DeviceLost(HANDLE device) {
+  DCB state;
+  std::memset(&state, 0, sizeof state);
+  state.DCBlength = sizeof state;
+  return !GetCommState(device, &state);
+}
+
 // A handler that throws must not end the event thread nor stop deliveries:
-// its failure goes to the application error box, on the main thread.
-void Deliver(const std::function<void()>& raise) {
+// its failure goes to the application error box, on the main thread. A
+// port failure on a device that went is that loss, which the event thread
+// reports next, once.
+void Deliver(const std::function<void()>& raise, HANDLE device) {
   std::string message;
   try {
     raise();
     return;
+  } catch (const EComPort& e) {
+    if (DeviceLost(device)) return;
+    message = e.what();
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -70,7 +99,16 @@ class TComNotifier {
     message.Msg = msg;
     message.WParam = wParam;
     message.LParam = lParam;
-    vcl::TThread::Synchronize([&] { vcl::Guard([&] { port_.WindowMethod(message); }); });
+    vcl::TThread::Synchronize([&] {
+      vcl::Guard([&] {
+        try {
+          port_.WindowMethod(message);
+        } catch (const EComPort&) {
+          // As for the other methods: the loss is reported next, once.
+          if (!DeviceLost(port_.Handle())) throw;
+        }
+      });
+    });
   }
 
  private:
@@ -126,11 +164,10 @@ TComThread::TComThread(TComPort* AComPort)
     : vcl::TThread(true),
       ComPort(AComPort),
       StopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-  DWORD mask = 0;
   for (const TEventRow& row : DeliveryOrder) {
-    if (ComPort->Events.Contains(row.Event)) mask |= row.Bit;
+    if (ComPort->Events.Contains(row.Event)) WatchedMask |= row.Bit;
   }
-  SetCommMask(ComPort->Handle(), mask);
+  SetCommMask(ComPort->Handle(), WatchedMask);
   Start();
 }
 
@@ -143,7 +180,7 @@ TComThread::~TComThread() {
 void TComThread::Stop() { SetEvent(StopEvent); }
 
 void TComThread::Execute() {
-  const HANDLE device = ComPort->Handle();
+  HANDLE device = ComPort->Handle();
   OVERLAPPED overlapped;
   std::memset(&overlapped, 0, sizeof overlapped);
   overlapped.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
@@ -151,18 +188,24 @@ void TComThread::Execute() {
   bool waitPending = false;
   DWORD transferred = 0;
   for (;;) {
-    // A wait that cannot start, or that ends in error, means the device is
-    // gone: going round again would only spin, so the thread ends and the
-    // port stays open without deliveries until it is closed.
+    // A wait that cannot start on a device that still answers would fail
+    // again at once: the thread ends rather than spin, and the port stays
+    // open without deliveries until it is closed.
     if (!WaitCommEvent(device, &EventMask, &overlapped) && GetLastError() != ERROR_IO_PENDING) {
+      if (DeviceLost(device) && AwaitReturn(device, overlapped)) continue;
       break;
     }
     waitPending = true;
     const DWORD signalled = WaitForMultipleObjects(2, waitList, FALSE, INFINITE);
     if (signalled != WAIT_OBJECT_0 + 1) break;
     waitPending = false;
-    if (!GetOverlappedResult(device, &overlapped, &transferred, FALSE)) break;
-    DispatchEvents();
+    if (GetOverlappedResult(device, &overlapped, &transferred, FALSE)) {
+      DispatchEvents();
+    } else if (DeviceLost(device) && !AwaitReturn(device, overlapped)) {
+      break;
+    }
+    // Otherwise the wait ended in error on a working device (a purge): it
+    // is dropped and the thread waits again.
   }
   if (waitPending) {
     // The driver would otherwise complete the outstanding wait into
@@ -192,7 +235,47 @@ void TComThread::DispatchEvents() {
 
 void TComThread::DoEvents() {
   for (const TEventRow& row : DeliveryOrder) {
-    if (EventMask & row.Bit) Deliver([&] { ComPort->RaiseEvent(row.Bit); });
+    if (EventMask & row.Bit) Deliver([&] { ComPort->RaiseEvent(row.Bit); }, ComPort->Handle());
+  }
+}
+
+void TComThread::Notify(const std::function<void()>& raiser) {
+  const auto raise = [&] { Deliver(raiser, ComPort->Handle()); };
+  if (ComPort->SyncMethod() == smNone) {
+    raise();
+  } else {
+    Synchronize(raise);
+  }
+}
+
+bool TComThread::AwaitReturn(HANDLE& device, OVERLAPPED& overlapped) {
+  Notify([this] { ComPort->DoDeviceLost(); });
+  const HANDLE waitList[2] = {StopEvent, overlapped.hEvent};
+  DWORD transferred = 0;
+  for (;;) {
+    if (!WaitCommReturn(device, &overlapped) && GetLastError() != ERROR_IO_PENDING) {
+      // Nothing will tell of the device's return: only the port's Close
+      // ends the wait.
+      WaitForSingleObject(StopEvent, INFINITE);
+      return false;
+    }
+    if (WaitForMultipleObjects(2, waitList, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+      // The wait still writes into the block: it ends before the block goes.
+      PurgeComm(device, PURGE_RXABORT);
+      GetOverlappedResult(device, &overlapped, &transferred, TRUE);
+      return false;
+    }
+    if (!GetOverlappedResult(device, &overlapped, &transferred, FALSE)) continue;
+    // The handle changes on the main thread, which every other use of it
+    // runs on; a port that is closing opens nothing.
+    bool back = false;
+    Synchronize(
+        [&] { back = WaitForSingleObject(StopEvent, 0) != WAIT_OBJECT_0 && ComPort->Reconnect(); });
+    if (!back) continue;
+    device = ComPort->Handle();
+    SetCommMask(device, WatchedMask);
+    Notify([this] { ComPort->DoDeviceRestored(); });
+    return true;
   }
 }
 
@@ -306,6 +389,20 @@ bool TComPort::CreateHandle() {
 #endif
     throw EComHandle(message);
   }
+  return true;
+}
+
+bool TComPort::Reconnect() {
+  const HANDLE lost = FHandle;
+  try {
+    CreateHandle();
+    ApplySettings();
+  } catch (const std::exception&) {
+    DestroyHandle();
+    FHandle = lost;
+    return false;
+  }
+  CloseHandle(lost);
   return true;
 }
 
@@ -536,4 +633,10 @@ void TComPort::DoError() {
 }
 void TComPort::DoRx80Full() {
   if (OnRx80Full) OnRx80Full(this);
+}
+void TComPort::DoDeviceLost() {
+  if (OnDeviceLost) OnDeviceLost(this);
+}
+void TComPort::DoDeviceRestored() {
+  if (OnDeviceRestored) OnDeviceRestored(this);
 }

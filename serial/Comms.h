@@ -187,10 +187,19 @@ class TComThread : public vcl::TThread {
   void DispatchEvents();
   void DoEvents();
   void SendEvents();
+  // Raises one of the port's own notifications on the thread SyncMethod
+  // chooses, as the line events are.
+  void Notify(const std::function<void()>& raiser);
+  // After the device was lost: reports it, waits until the device is back
+  // and the port has reopened it (true, with `device` the new handle), or
+  // until the port closes (false).
+  bool AwaitReturn(HANDLE& device, OVERLAPPED& overlapped);
 
   TComPort* ComPort;
   DWORD EventMask = 0;
   HANDLE StopEvent;
+  // The device mask, set again on a reopened device.
+  DWORD WatchedMask = 0;
 };
 
 class TComPort : public vcl::TComponent {
@@ -239,6 +248,13 @@ class TComPort : public vcl::TComponent {
   vcl::TNotifyEvent OnOpen;
   vcl::TNotifyEvent OnClose;
   vcl::TNotifyEvent OnRx80Full;
+  // The device went away while the port was open (a USB adapter pulled out,
+  // the far end of a pseudo-terminal gone), raised once per loss after the
+  // bytes received before it were delivered; and the port reopened it, with
+  // the settings of the last Open, when it came back. The port stays
+  // Connected all along.
+  vcl::TNotifyEvent OnDeviceLost;
+  vcl::TNotifyEvent OnDeviceRestored;
 
   // "COM1".."COM8"; empty for any other Port value.
   std::string PortName() const;
@@ -292,6 +308,9 @@ class TComPort : public vcl::TComponent {
   // went pending), copies a read's bytes out and releases the block.
   std::int32_t FinishAsync(TAsyncBlock* Block, bool Wait);
   void StopEventThread();
+  // Opens the device again under the port's name and applies the settings;
+  // on success the lost handle is closed, otherwise it is kept. Main thread.
+  bool Reconnect();
 
   void DoRxChar();
   void DoTxEmpty();
@@ -303,6 +322,8 @@ class TComPort : public vcl::TComponent {
   void DoRLSD();
   void DoError();
   void DoRx80Full();
+  void DoDeviceLost();
+  void DoDeviceRestored();
   // The raiser for one system event bit; false when the bit names none.
   bool RaiseEvent(DWORD Bit);
 

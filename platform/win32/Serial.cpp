@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
+#include "CommReturn.h"
 #include "PortOpening.h"
 #include "Win32Posix.h"
 
@@ -92,6 +95,22 @@ struct Operation {
 
 enum class Toggle { Off, Kernel, Manual };
 
+// What tells one node at a path from the next: the inode alone does not, as
+// a new pseudo-terminal may take the number, and so the inode, of one that
+// went; the change time does, and it also moves when udev sets the
+// permissions of a new node.
+struct NodeId {
+  dev_t Device;
+  ino_t Inode;
+  timespec Changed;
+  explicit NodeId(const struct stat& node)
+      : Device(node.st_dev), Inode(node.st_ino), Changed(node.st_ctim) {}
+  bool operator==(const NodeId& other) const {
+    return Device == other.Device && Inode == other.Inode &&
+           Changed.tv_sec == other.Changed.tv_sec && Changed.tv_nsec == other.Changed.tv_nsec;
+  }
+};
+
 struct Device : KernelObject {
   Device(int fd, int wake, bool overlapped) : Fd(fd), WakeFd(wake), Overlapped(overlapped) {}
   ~Device() override { Close(); }
@@ -127,6 +146,17 @@ struct Device : KernelObject {
   serial_icounter_struct Counters{};
   DWORD LineErrors = 0;
 
+  // Watching for the device to come back once it hung up: the path it was
+  // opened by, the node that path named when last looked at, and an
+  // inotify watch on the path's folder (or the nearest folder above it that
+  // exists, when a whole folder went with the device).
+  std::string Path;
+  std::optional<NodeId> Seen;
+  int WatchFd = -1;
+  int WatchDir = -1;
+  std::filesystem::path Watched;
+  std::optional<Operation> Return;
+
   void Wake() const {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = write(WakeFd, &one, sizeof one);
@@ -155,6 +185,7 @@ struct Device : KernelObject {
     if (ExclusiveSet) ioctl(Fd, TIOCNXCL);
     close(Fd);
     close(WakeFd);
+    if (WatchFd >= 0) close(WatchFd);
   }
 
   void Finish(Operation& op, DWORD status, DWORD events = 0) {
@@ -166,6 +197,8 @@ struct Device : KernelObject {
     Reads.clear();
     if (Wait) Finish(*Wait, status);
     Wait.reset();
+    if (Return) Finish(*Return, status);
+    Return.reset();
   }
 
   void AbortWrites(DWORD status) {
@@ -356,14 +389,73 @@ struct Device : KernelObject {
     Raise(EV_TXEMPTY);
   }
 
+  // Points the watch at the device's folder, or at the nearest folder above
+  // it that exists; false when no watch can be set.
+  bool ArmWatch() {
+    std::filesystem::path folder = std::filesystem::path(Path).parent_path();
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
+           folder.has_relative_path()) {
+      folder = folder.parent_path();
+    }
+    if (folder.empty()) folder = ".";
+    if (WatchFd >= 0 && WatchDir >= 0 && folder == Watched) return true;
+    if (WatchFd < 0) WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (WatchFd < 0) return false;
+    if (WatchDir >= 0) inotify_rm_watch(WatchFd, WatchDir);
+    WatchDir = inotify_add_watch(
+        WatchFd, folder.c_str(),
+        IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    Watched = folder;
+    return WatchDir >= 0;
+  }
+
+  // Takes the folder's news, which only says when to look at the path
+  // again; a folder that went moves the watch up.
+  void ReadWatch() {
+    alignas(inotify_event) char buffer[4096];
+    bool folderGone = false;
+    for (;;) {
+      const ssize_t n = read(WatchFd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->wd == WatchDir && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+          folderGone = true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (folderGone) WatchDir = -1;
+    // A folder on the way to the device may have appeared as well: the
+    // watch follows it down.
+    ArmWatch();
+  }
+
+  // Ends the return wait when the path may lead to the device again.
+  void CheckReturn() {
+    if (!Return) return;
+    struct stat now {};
+    if (stat(Path.c_str(), &now) != 0) return;
+    const NodeId node(now);
+    if (Seen && node == *Seen) return;
+    Seen = node;
+    Finish(*Return, ERROR_SUCCESS);
+    Return.reset();
+  }
+
   void Run() {
     std::unique_lock lock(Mutex);
     short revents = 0;
+    bool watchNews = false;
     while (!Closed) {
       const Clock::time_point now = Clock::now();
       if (!HungUp) {
         if (revents & (POLLIN | POLLHUP | POLLERR)) PullInput();
         if (revents & (POLLHUP | POLLERR | POLLNVAL)) MarkHungUp();
+      } else if (watchNews) {
+        ReadWatch();
+        CheckReturn();
       }
       FeedReads(now);
       PushWrites(now);
@@ -375,18 +467,20 @@ struct Device : KernelObject {
       pollfd fds[2] = {{WakeFd, POLLIN, 0}, {Fd, 0, 0}};
       if (Input.size() < InQueue) fds[1].events |= POLLIN;
       if (!Writes.empty()) fds[1].events |= POLLOUT;
+      // A device that hung up keeps reporting it, so its place goes to the
+      // watch on its folder, while someone waits for it to come back.
+      if (HungUp) fds[1] = {Return && WatchDir >= 0 ? WatchFd : -1, POLLIN, 0};
       int timeout = -1;
       if (const auto next = NextDeadline()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 1 << 30));
       }
-      // A device that hung up keeps reporting it: only the wake-up is watched.
-      const nfds_t count = HungUp ? 1 : 2;
       lock.unlock();
-      while (poll(fds, count, timeout) < 0 && errno == EINTR) {
+      while (poll(fds, 2, timeout) < 0 && errno == EINTR) {
       }
       lock.lock();
-      revents = count == 2 ? fds[1].revents : 0;
+      revents = HungUp ? 0 : fds[1].revents;
+      watchNews = HungUp && fds[1].fd >= 0 && (fds[1].revents & POLLIN);
       if (fds[0].revents & POLLIN) {
         std::uint64_t value = 0;
         [[maybe_unused]] const auto got = read(WakeFd, &value, sizeof value);
@@ -584,6 +678,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES
       std::make_shared<Device>(fd, wake, (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0);
   device->ExclusiveSet = exclusive;
   FillDefaultState(device->State, t);
+  device->Path = opening.Device;
   device->HaveCounters = ioctl(fd, TIOCGICOUNT, &device->Counters) == 0;
   device->Driver = std::thread([raw = device.get()] { raw->Run(); });
   return AddObject(std::move(device));
@@ -605,6 +700,7 @@ BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
   Access access(hFile);
   if (access.Error) return Fail(access.Error);
   if (!lpDCB) return Fail(ERROR_INVALID_PARAMETER);
+  if (access.Dev->HungUp) return Fail(ERROR_GEN_FAILURE);
   termios2 t{};
   if (ioctl(access.Dev->Fd, TCGETS2, &t) != 0) return Fail(ErrorFromErrno(errno));
   *lpDCB = access.Dev->State;
@@ -708,7 +804,9 @@ BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverla
   Block block(dev, lpOverlapped);
   if (block.Error) return Fail(block.Error);
   if (!lpEvtMask || dev.Mask == 0 || dev.Wait) return Fail(ERROR_INVALID_PARAMETER);
-  if (dev.HungUp) return Fail(ERROR_GEN_FAILURE);
+  // Events that came before the hang-up are still told, the last bytes
+  // among them; only then does the wait fail.
+  if (dev.HungUp && dev.Occurred == 0) return Fail(ERROR_GEN_FAILURE);
   Start(block.Ov, block.Done);
   Operation op;
   op.Ov = block.Ov;
@@ -829,12 +927,20 @@ BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
   Access access(hFile);
   if (access.Error) return Fail(access.Error);
   Device& dev = *access.Dev;
-  if (dev.HungUp) return Fail(ERROR_GEN_FAILURE);
   int waiting = 0;
-  if (ioctl(dev.Fd, FIONREAD, &waiting) != 0) return Fail(ErrorFromErrno(errno));
+  if (!dev.HungUp && ioctl(dev.Fd, FIONREAD, &waiting) != 0) {
+    const DWORD error = ErrorFromErrno(errno);
+    if (error != ERROR_GEN_FAILURE) return Fail(error);
+    // Hung up before the driver thread woke to it.
+    dev.MarkHungUp();
+  }
+  // The bytes taken in before a hang-up are still there to be read, and
+  // their count is what a reader asks for first; a device with nothing left
+  // has no status any more.
+  if (dev.HungUp && dev.Input.empty()) return Fail(ERROR_GEN_FAILURE);
   int queued = 0;
-  if (ioctl(dev.Fd, TIOCOUTQ, &queued) != 0) queued = 0;
-  dev.CheckLine();
+  if (dev.HungUp || ioctl(dev.Fd, TIOCOUTQ, &queued) != 0) queued = 0;
+  if (!dev.HungUp) dev.CheckLine();
   if (lpErrors) *lpErrors = dev.LineErrors;
   dev.LineErrors = 0;
   if (lpStat) {
@@ -877,4 +983,39 @@ BOOL WINAPI EscapeCommFunction(HANDLE hFile, DWORD dwFunc) {
       return Fail(ERROR_INVALID_PARAMETER);
   }
   return ok ? TRUE : Fail(ErrorFromErrno(errno));
+}
+
+BOOL WINAPI WaitCommReturn(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
+  Access access(hFile);
+  if (access.Error) return Fail(access.Error);
+  Device& dev = *access.Dev;
+  Block block(dev, lpOverlapped);
+  if (block.Error) return Fail(block.Error);
+  if (!dev.HungUp) {
+    // The caller may have seen the device fail before the driver thread
+    // woke to it.
+    termios2 t{};
+    if (ioctl(dev.Fd, TCGETS2, &t) != 0 && ErrorFromErrno(errno) == ERROR_GEN_FAILURE) {
+      dev.MarkHungUp();
+    }
+  }
+  if (!dev.HungUp || dev.Return) return Fail(ERROR_INVALID_PARAMETER);
+  if (!dev.Seen) {
+    // The node the device was: the path naming it again is no return.
+    struct stat node {};
+    if (fstat(dev.Fd, &node) == 0) dev.Seen = NodeId(node);
+  }
+  // A pseudo-terminal named by its own node never comes back: the next one
+  // to take its number is another line. Only a purge or closing ends the
+  // wait then.
+  const bool mayReturn = dev.Path.rfind("/dev/pts/", 0) != 0;
+  if (mayReturn && !dev.ArmWatch()) return Fail(ErrorFromErrno(errno));
+  Start(block.Ov, block.Done);
+  Operation op;
+  op.Ov = block.Ov;
+  op.Done = block.Done;
+  dev.Return = op;
+  // What changed before the watch was set is seen now.
+  if (mayReturn) dev.CheckReturn();
+  return Conclude(dev, access.Lock, block.Ov, nullptr);
 }

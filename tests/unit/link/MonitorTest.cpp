@@ -37,19 +37,21 @@ class Espelho : public quorix::IMonitorObserver {
   void Limpo() override { linhas.assign(1, Linha{}); }
 };
 
-// A line as "tx:<text>" (all green, underlined), "rx:<text>" (all red), ""
-// when empty, or "mixed:<text>".
+// A line as "tx:<text>" (all green, underlined), "rx:<text>" (all red),
+// "nota:<text>" (all blue), "" when empty, or "mixed:<text>".
 std::string Descreve(const Linha& linha) {
   if (linha.empty()) return "";
   std::string texto;
   bool tudoTx = true;
   bool tudoRx = true;
+  bool tudoNota = true;
   for (const auto& trecho : linha) {
     texto += trecho.texto;
     tudoTx = tudoTx && trecho.atributos == quorix::kAtributosTx;
     tudoRx = tudoRx && trecho.atributos == quorix::kAtributosRx;
+    tudoNota = tudoNota && trecho.atributos == quorix::kAtributosNota;
   }
-  return (tudoTx ? "tx:" : tudoRx ? "rx:" : "mixed:") + texto;
+  return (tudoTx ? "tx:" : tudoRx ? "rx:" : tudoNota ? "nota:" : "mixed:") + texto;
 }
 
 std::vector<std::string> Descreve(const TMonitorLinhas& monitor) {
@@ -58,7 +60,7 @@ std::vector<std::string> Descreve(const TMonitorLinhas& monitor) {
   return linhas;
 }
 
-enum class Evento { kEnvia, kRecebe, kApaga };
+enum class Evento { kEnvia, kRecebe, kApaga, kNota };
 struct Passo {
   Evento evento;
   std::string dados;
@@ -102,6 +104,18 @@ TEST(DisplayPorta, LaysOutSendsAndRepliesLineByLine) {
         {Evento::kRecebe, Bytes({0x00, 0x0A, 0x00, 0x02})}},
        {"rx:0 10 0 2 ", ""}},
       {"an empty send is a bare marker", {{Evento::kEnvia, ""}}, {"", "tx:(Tx)", "", ""}},
+      {"a note after a reply has its own line and the next bytes the line after",
+       {{Evento::kEnvia, "\x01"},
+        {Evento::kRecebe, "\x02"},
+        {Evento::kNota, "Porta COM1 perdida"},
+        {Evento::kRecebe, "\x03"}},
+       {"", "tx:1 (Tx)", "rx:2 ", "nota:Porta COM1 perdida", "rx:3 ", ""}},
+      {"a note takes the empty line of a fresh monitor",
+       {{Evento::kNota, "n"}},
+       {"nota:n", "", ""}},
+      {"a note takes the empty line an unanswered send left",
+       {{Evento::kEnvia, "\x01"}, {Evento::kNota, "n"}, {Evento::kEnvia, "\x02"}},
+       {"", "tx:1 (Tx)", "nota:n", "", "tx:2 (Tx)", "", ""}},
   };
 
   for (const Cenario& cenario : cenarios) {
@@ -119,6 +133,9 @@ TEST(DisplayPorta, LaysOutSendsAndRepliesLineByLine) {
           break;
         case Evento::kApaga:
           monitor.ApagaRx();
+          break;
+        case Evento::kNota:
+          quorix::DisplayNota(monitor, passo.dados);
           break;
       }
     }
@@ -156,6 +173,7 @@ TEST(DisplayPorta, StopsWritingAtThreeThousandCountedLines) {
     const std::string antes = monitor.TextoPlano();
     DisplayPorta(monitor, "\x02", 0);
     DisplayPorta(monitor, "\x03", 1);
+    quorix::DisplayNota(monitor, "nota");
     EXPECT_EQ(monitor.TextoPlano(), antes);
   }
 }

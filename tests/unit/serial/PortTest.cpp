@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -514,4 +516,137 @@ TEST_F(PortTest, AHungUpLineLeavesTheProcessIdleAndThePortReopens) {
   back.Write("b");
   ASSERT_TRUE(ServeUntil([&] { return seen.Size() == 2; }));
   EXPECT_EQ("ab", seen.bytes);
+}
+
+namespace {
+
+// What the port told of its line, in order, as one text per notification.
+struct LineStory {
+  std::vector<std::string> told;
+  void Bind(TComPort& port) {
+    port.OnRxChar = [this, &port](vcl::TObject*, std::int32_t inQue) {
+      if (inQue <= 0) return;
+      std::string got;
+      const std::int32_t n = port.ReadString(got, inQue, true);
+      told.push_back("rx " + got.substr(0, static_cast<std::size_t>(n)));
+    };
+    port.OnDeviceLost = [this](vcl::TObject*) { told.push_back("lost"); };
+    port.OnDeviceRestored = [this](vcl::TObject*) { told.push_back("restored"); };
+  }
+  bool Has(const std::string& what) const {
+    return std::find(told.begin(), told.end(), what) != told.end();
+  }
+};
+
+// COM1 goes through a link to the line, as the simulator's --link makes it,
+// so the line can go and a new one come back under the same name.
+class LostLineTest : public PortTest {
+ protected:
+  LostLineTest() : link(folder.Path() + "/ttyQuorix") {
+    std::filesystem::create_symlink(line.SlavePath(), link);
+    folder.MapPort("COM1", link);
+  }
+  void TearDown() override {
+    port.OnDeviceLost = nullptr;
+    port.OnDeviceRestored = nullptr;
+    PortTest::TearDown();
+  }
+  void Relink(const std::string& to) const {
+    const std::string fresh = link + ".new";
+    std::filesystem::create_symlink(to, fresh);
+    std::filesystem::rename(fresh, link);
+  }
+
+  vcl::ScopedScriptedDialogs boxes;
+  std::string link;
+  LineStory story;
+};
+
+}  // namespace
+
+TEST_F(LostLineTest, TheLastBytesBeforeAHangUpArriveAndThenTheLossIsToldOnceWithoutABox) {
+  story.Bind(port);
+  port.Open();
+  line.Write("tail");
+  // Counted by the port and none left in the kernel: the port holds them.
+  // Nothing is served meanwhile, so the handler has not read them yet.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (port.InputCount() != 4 || line.Unread() != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::yield();
+  }
+  line.HangUp();
+  ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
+
+  // Idle while lost: the event thread sleeps until the device comes back.
+  const double cpuBefore = ProcessCpuSeconds();
+  const auto until = std::chrono::steady_clock::now() + 1s;
+  ServeUntil([&] { return std::chrono::steady_clock::now() >= until; }, 2s);
+  EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.1);
+  EXPECT_EQ((std::vector<std::string>{"rx tail", "lost"}), story.told);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(LostLineTest, ALostDeviceIsReopenedWithItsSettingsWhenItsPathComesBack) {
+  story.Bind(port);
+  port.BaudRate = br9600;
+  port.Open();
+  EXPECT_EQ(link, port.DeviceName());
+  // The far end keeps writing into the new line only once the port is back.
+  PtyLine back;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PtyLine& gone = round == 0 ? line : back;
+    story.told.clear();
+    gone.HangUp();
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
+    if (round == 1) break;
+
+    // Something that is no serial line comes first: the port cannot open
+    // it and waits on, without a word, for the next change.
+    folder.WriteFile("plain-file", "x");
+    Relink(folder.Path() + "/plain-file");
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1s);
+    EXPECT_EQ((std::vector<std::string>{"lost"}), story.told);
+
+    Relink(back.SlavePath());
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("restored"); }));
+    EXPECT_EQ((std::vector<std::string>{"lost", "restored"}), story.told);
+    termios seen;
+    ASSERT_EQ(0, tcgetattr(back.Master(), &seen));
+    EXPECT_EQ(B9600, cfgetospeed(&seen));
+    EXPECT_EQ(2, port.WriteString("ok", true));
+    EXPECT_EQ("ok", back.Read(2, 2s));
+    back.Write("b");
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("rx b"); }));
+  }
+  // Lost a second time, and closed while lost.
+  EXPECT_EQ((std::vector<std::string>{"lost"}), story.told);
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(LostLineTest, APortFailureInAHandlerOnADeviceThatWentIsTheLossNotABox) {
+  story.Bind(port);
+  std::vector<PtyLine> lines(2);
+  for (const TSyncMethod method : {smSynchronize, smWindow}) {
+    SCOPED_TRACE(method);
+    PtyLine& current = lines[method == smSynchronize ? 0 : 1];
+    Relink(current.SlavePath());
+    port.OnRxChar = [&](vcl::TObject*, std::int32_t) {
+      current.HangUp();
+      // What a handler meets on Windows when the adapter goes mid-delivery.
+      throw EComStatus("Unable to read com status: 22");
+    };
+    story.told.clear();
+    port.SetSyncMethod(method);
+    port.Open();
+    current.Write("x");
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
+    EXPECT_TRUE(boxes.Texts().empty());
+    port.Close();
+  }
 }

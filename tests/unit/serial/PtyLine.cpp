@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,6 +61,12 @@ std::string PtyLine::Read(std::size_t count, std::chrono::milliseconds limit) {
 void PtyLine::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;
+}
+
+int PtyLine::Unread() const {
+  int count = -1;
+  ioctl(slave_, FIONREAD, &count);
+  return count;
 }
 
 TempFolder::TempFolder() {

@@ -21,6 +21,9 @@ class PtyLine {
   std::string Read(std::size_t count, std::chrono::milliseconds limit);
   // The far end goes away, as when a USB adapter is pulled.
   void HangUp();
+  // Bytes the far end wrote that the kernel still holds for the port side;
+  // 0 once the port has taken them all in.
+  int Unread() const;
 
  private:
   int master_ = -1;

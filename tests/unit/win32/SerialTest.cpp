@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "CommReturn.h"
 #include "PortOpening.h"
 #include "PortasCnf.h"
 #include "Win32Posix.h"
@@ -143,6 +144,16 @@ struct Line : ::testing::Test {
     const BOOL started =
         WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &o.ov);
     return Finish(port, o, started, written);
+  }
+
+  // Up to `count` bytes from the port's side.
+  std::string Read(DWORD count) const {
+    std::string got(count, '\0');
+    Overlapped o;
+    DWORD read = 0;
+    const BOOL started = ReadFile(port, got.data(), count, &read, &o.ov);
+    got.resize(Finish(port, o, started, read).bytes);
+    return got;
   }
 
   DWORD InputWaiting() const {
@@ -772,6 +783,176 @@ TEST_F(Line, HangUpFailsThePendingWaitAndEveryLaterOne) {
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
   EXPECT_FALSE(WriteFile(port, "x", 1, &moved, &o.ov));
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+}
+
+// True once `done` holds, false when the deadline passed first.
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Deadline);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+bool NoticedHangUp(HANDLE port) {
+  DCB dcb{};
+  return !GetCommState(port, &dcb) && GetLastError() == ERROR_GEN_FAILURE;
+}
+
+// The far end writes its last bytes and closes at once: the port has taken
+// them in, and the kernel drops what it still held at the hang-up, so what
+// the port took must still be told, counted and read before anything fails.
+TEST_F(Line, BytesTakenInBeforeAHangUpAreToldCountedAndReadBeforeTheLineFails) {
+  ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+  Send("tail");
+  // All four counted and none left in the kernel: the port holds them.
+  ASSERT_TRUE(Eventually([&] {
+    int inKernel = -1;
+    return InputWaiting() == 4 && ioctl(slave, FIONREAD, &inKernel) == 0 && inKernel == 0;
+  }));
+  HangUp();
+  ASSERT_TRUE(Eventually([&] { return NoticedHangUp(port); }));
+
+  Overlapped o;
+  DWORD events = 0;
+  const BOOL started = WaitCommEvent(port, &events, &o.ov);
+  ASSERT_EQ(Finish(port, o, started, 0).error, 0u);
+  EXPECT_EQ(events, static_cast<DWORD>(EV_RXCHAR));
+  DWORD errors = 0;
+  COMSTAT status{};
+  ASSERT_TRUE(ClearCommError(port, &errors, &status)) << GetLastError();
+  EXPECT_EQ(status.cbInQue, 4u);
+  EXPECT_EQ(Read(status.cbInQue), "tail");
+
+  // Now the hang-up, once: every later call fails at once.
+  EXPECT_FALSE(ClearCommError(port, &errors, &status));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_FALSE(WaitCommEvent(port, &events, &o.ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  char buffer[4];
+  DWORD moved = 0;
+  EXPECT_FALSE(ReadFile(port, buffer, sizeof buffer, &moved, &o.ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+}
+
+// A link to a pseudo-terminal, as the simulator's --link makes, standing for
+// a device path that goes and comes back with its adapter.
+struct LinkedPty {
+  int master = -1;
+  int slave = -1;
+  LinkedPty() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    termios raw{};
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    path = name;
+  }
+  ~LinkedPty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  void HangUp() {
+    close(master);
+    master = -1;
+  }
+  // Points `link` here in one step, as a replaced link appears to a reader.
+  void LinkAs(const std::filesystem::path& link) const {
+    const std::filesystem::path fresh = link.string() + ".new";
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(path, fresh);
+    std::filesystem::rename(fresh, link);
+  }
+  std::string path;
+};
+
+struct ReturnCase {
+  const char* what;
+  const char* link;  // under the test's folder
+  // What goes between the hang-up and the new device's link.
+  std::function<void(const std::filesystem::path& link)> meanwhile;
+};
+
+TEST(DeviceReturn, AHungUpPortWaitsForItsPathToLeadToADeviceAgain) {
+  const ReturnCase cases[] = {
+      {"link replaced in its folder", "link",
+       [](const std::filesystem::path& link) {
+         std::filesystem::remove(link);
+         std::ofstream(link.parent_path() / "unrelated") << "x";
+       }},
+      {"link left in place", "link", [](const std::filesystem::path&) {}},
+      {"folder gone with the device and made again", "by-id/usb-adapter",
+       [](const std::filesystem::path& link) { std::filesystem::remove_all(link.parent_path()); }},
+  };
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::filesystem::path link = folder.folder / c.link;
+    LinkedPty first;
+    ASSERT_FALSE(first.path.empty());
+    first.LinkAs(link);
+    const HANDLE lost = OpenPort(link.string());
+    ASSERT_NE(lost, INVALID_HANDLE_VALUE) << GetLastError();
+    Overlapped o;
+    EXPECT_FALSE(WaitCommReturn(lost, &o.ov));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER))
+        << "a working device has nothing to come back from";
+
+    first.HangUp();
+    ASSERT_TRUE(Eventually([&] { return NoticedHangUp(lost); }));
+    ASSERT_FALSE(WaitCommReturn(lost, &o.ov));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    c.meanwhile(link);
+    EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 50), WAIT_TIMEOUT)
+        << "nothing at the path leads to a device yet";
+
+    LinkedPty second;
+    second.LinkAs(link);
+    ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+    DWORD bytes = 0;
+    EXPECT_TRUE(GetOverlappedResult(lost, &o.ov, &bytes, FALSE)) << GetLastError();
+
+    const HANDLE back = OpenPort(link.string());
+    ASSERT_NE(back, INVALID_HANDLE_VALUE) << GetLastError();
+    Overlapped w;
+    DWORD written = 0;
+    const BOOL sent = WriteFile(back, "ok", 2, &written, &w.ov);
+    EXPECT_EQ(Finish(back, w, sent, written).bytes, 2u);
+    char got[2] = {};
+    EXPECT_EQ(read(second.master, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "ok");
+    CloseHandle(back);
+
+    // The node it came back as is no news: the next wait waits for a
+    // change, and the purge that ends the event loop ends it too.
+    ASSERT_FALSE(WaitCommReturn(lost, &o.ov));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 50), WAIT_TIMEOUT);
+    EXPECT_TRUE(PurgeComm(lost, PURGE_RXABORT));
+    ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+    EXPECT_FALSE(GetOverlappedResult(lost, &o.ov, &bytes, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    CloseHandle(lost);
+  }
+}
+
+TEST_F(Line, APseudoTerminalNamedByItsNodeNeverComesBack) {
+  HangUp();
+  ASSERT_TRUE(Eventually([&] { return NoticedHangUp(port); }));
+  Overlapped o;
+  ASSERT_FALSE(WaitCommReturn(port, &o.ov));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  // The next pseudo-terminal takes the lowest free number, most likely this
+  // one's: it is another line all the same.
+  LinkedPty next;
+  EXPECT_EQ(WaitForSingleObject(o.ov.hEvent, 50), WAIT_TIMEOUT) << next.path;
+  EXPECT_TRUE(PurgeComm(port, PURGE_RXABORT));
+  ASSERT_EQ(WaitForSingleObject(o.ov.hEvent, Deadline), WAIT_OBJECT_0);
+  DWORD bytes = 0;
+  EXPECT_FALSE(GetOverlappedResult(port, &o.ov, &bytes, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
 // The event thread's loop on a device that is gone ends at its first

@@ -1,0 +1,46 @@
+// The line to the instrument going and coming back: a USB adapter pulled out
+// and plugged in again, a simulator stopped and started. The port reopens
+// the device by itself; the window tells the technician once, in the
+// monitor and in one box, and shows the return in the monitor.
+#include <QProgressBar>
+
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+
+namespace {
+
+// "COM1 (/dev/ttyUSB0)", or the port name alone when it maps to no device.
+std::string NomePorta(const TComPort& porta) {
+  const std::string dispositivo = porta.DeviceName();
+  return dispositivo.empty() ? porta.PortName() : porta.PortName() + " (" + dispositivo + ")";
+}
+
+}  // namespace
+
+void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
+  // No byte can follow: what came before the loss is the whole reply,
+  // handled and shown now, ahead of the note.
+  if (!RxBuffer.empty()) TimerFimRxTimer();
+  // A request still unanswered never will be, and a download cannot go on:
+  // their time-out boxes would only repeat this one, every two seconds.
+  TimerTimeOut.SetEnabled(false);
+  AwaitingReply = false;
+  ReadingInstant = false;
+  ReadingTotal = false;
+  TimerTx.SetEnabled(false);
+  TimerTimeOutEco.SetEnabled(false);
+  ProgressoDownload->hide();
+
+  const std::string nome = NomePorta(ComPort);
+  quorix::DisplayNota(Monitor, "Porta " + nome + " perdida");
+  vcl::MessageDlg("A porta " + nome +
+                      " foi perdida.\nReconecte o dispositivo: a porta será reaberta assim que "
+                      "ele voltar.",
+                  vcl::TMsgDlgType::mtError, vcl::mbOK);
+}
+
+void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
+  // The technician who plugged the adapter back sees the port working in
+  // the monitor; a box would only ask for a click.
+  quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");
+}

@@ -1,0 +1,89 @@
+// The main window when its line goes and comes back: COM1 goes through a
+// link to the pseudo-terminal, as the simulator's --link makes it, so a new
+// line can come back under the same name.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "Janelas.h"
+
+using namespace std::chrono_literals;
+
+namespace quorix_test {
+namespace {
+
+// True once `done` holds, false when the deadline passed first.
+bool Eventually(const std::function<bool()>& done) {
+  const auto fim = std::chrono::steady_clock::now() + 5s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= fim) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class Porta : public Janelas {
+ protected:
+  Porta() : link(pasta.Path() + "/ttyQuorix") {
+    std::filesystem::create_symlink(linha.SlavePath(), link);
+  }
+  void Religa(const PtyLine& nova) const {
+    const std::string novo = link + ".new";
+    std::filesystem::create_symlink(nova.SlavePath(), novo);
+    std::filesystem::rename(novo, link);
+  }
+  std::vector<std::string> Linhas() const {
+    std::vector<std::string> linhas;
+    for (int i = 0; i < conf->Monitor.Count(); ++i) linhas.push_back(conf->Monitor.TextoLinha(i));
+    return linhas;
+  }
+  const std::string link;
+};
+
+TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor) {
+  Cria(link);
+  conf->Transmite(Bytes({0x00, 0xFF, 0x00, 0x7B}));
+  EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 FF 00 7B ");
+  conf->TimerTx.SetEnabled(true);  // a download under way
+  conf->ProgressoDownload->show();
+
+  // The reply's bytes come, and the line goes right after them.
+  linha.Write(Bytes({0x00, 0x0A, 0x00, 0x02}));
+  ASSERT_TRUE(Eventually([&] { return conf->ComPort.InputCount() == 4 && linha.Unread() == 0; }));
+  linha.HangUp();
+  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_EQ(dialogos.Texts(),
+            std::vector<std::string>{"A porta COM1 (" + link +
+                                     ") foi perdida.\nReconecte o dispositivo: "
+                                     "a porta será reaberta assim que ele voltar."});
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+  EXPECT_FALSE(dialogos.shown()[0].isException);
+  EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2") << "the last reply is handled";
+  EXPECT_EQ(Linhas(), (std::vector<std::string>{"", "0 255 0 123 (Tx)", "0 10 0 2 ",
+                                                "Porta COM1 (" + link + ") perdida", ""}));
+  EXPECT_EQ(conf->Monitor.Linhas(3).front().atributos, quorix::kAtributosNota);
+  EXPECT_FALSE(conf->AwaitingReply);
+  EXPECT_FALSE(conf->TimerTx.Enabled());
+  EXPECT_TRUE(conf->ProgressoDownload->isHidden());
+
+  // The request that went unanswered draws no time-out box on top of it.
+  clock.Advance(5000);
+  EXPECT_EQ(dialogos.shown().size(), 1u);
+  dialogos.Clear();
+
+  PtyLine volta;
+  Religa(volta);
+  const std::string reaberta = "Porta COM1 (" + link + ") reaberta";
+  ASSERT_TRUE(ServeUntil([&] { return Linhas().size() == 6; }));
+  EXPECT_EQ(Linhas()[4], reaberta);
+  EXPECT_EQ(conf->Monitor.Linhas(4).front().atributos, quorix::kAtributosNota);
+  EXPECT_TRUE(dialogos.shown().empty());
+  EXPECT_TRUE(conf->ComPort.Connected());
+  conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x01}));
+  EXPECT_EQ(Hex(volta.Read(4, 2s)), "00 10 00 01 ");
+}
+
+}  // namespace
+}  // namespace quorix_test
