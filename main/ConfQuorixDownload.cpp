@@ -31,6 +31,12 @@ void TFrmConfVazao::PbDownLoadClick() {
   if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
     return;
   }
+  // The three names go out one byte per character; one that has no byte
+  // would go out as "?" in the middle of an otherwise good download.
+  for (const QLineEdit* nome :
+       {FrmCnfUnidades->Edit1, FrmCnfUnidades->Edit2, FrmCnfUnidades->Edit3}) {
+    if (!FrmCnfUnidades->TextoNoCodigo(nome, "O DownLoad não foi feito.")) return;
+  }
   std::vector<quorix::TEditValor> edits;
   for (QObject* componente : Components()) {
     if (auto* edit = qobject_cast<QLineEdit*>(componente)) {

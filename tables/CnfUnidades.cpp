@@ -134,20 +134,23 @@ void TFrmCnfUnidades::keyPressEvent(QKeyEvent* event) {
   vcl::TForm::keyPressEvent(event);
 }
 
-void TFrmCnfUnidades::PbCnfUnidadeClick(QPushButton* sender) {
-  const auto codigo = static_cast<std::uint8_t>(vcl::Tag(sender));
-  const QString texto = FindByTag<QLineEdit>(codigo)->text();
+bool TFrmCnfUnidades::TextoNoCodigo(const QLineEdit* edit, const char* consequencia) const {
   // Converting such a character would send a "?" or bytes of another
   // encoding in its place.
-  if (const auto caractere = ForaDoCodigo(texto)) {
-    const QString nome = QString::fromUcs4(&*caractere, 1);
-    const QString ponto = QString::number(*caractere, 16).toUpper().rightJustified(4, '0');
-    vcl::MessageDlg(("O caractere \"" + nome + "\" (U+" + ponto +
-                     ") não existe no código de caracteres do Quorix.\r\n"
-                     "O texto não foi transmitido.")
-                        .toStdString(),
-                    vcl::TMsgDlgType::mtError, vcl::mbOK);
-    return;
-  }
-  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, vcl::Bytes(texto)));
+  const auto caractere = ForaDoCodigo(edit->text());
+  if (!caractere) return true;
+  const QString nome = QString::fromUcs4(&*caractere, 1);
+  const QString ponto = QString::number(*caractere, 16).toUpper().rightJustified(4, '0');
+  vcl::MessageDlg(("O caractere \"" + nome + "\" (U+" + ponto +
+                   ") não existe no código de caracteres do Quorix.\r\n" + Texto(consequencia))
+                      .toStdString(),
+                  vcl::TMsgDlgType::mtError, vcl::mbOK);
+  return false;
+}
+
+void TFrmCnfUnidades::PbCnfUnidadeClick(QPushButton* sender) {
+  const auto codigo = static_cast<std::uint8_t>(vcl::Tag(sender));
+  const QLineEdit* edit = FindByTag<QLineEdit>(codigo);
+  if (!TextoNoCodigo(edit, "O texto não foi transmitido.")) return;
+  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, vcl::Bytes(edit->text())));
 }

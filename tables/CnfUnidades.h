@@ -40,6 +40,11 @@ class TFrmCnfUnidades : public vcl::TForm {
   // its text frame.
   void PbCnfUnidadeClick(QPushButton* sender);
 
+  // Whether every character of the edit's text has a byte in the
+  // instrument's 8-bit code page; when one has none, says which and what
+  // was therefore not done (`consequencia`), and returns false.
+  bool TextoNoCodigo(const QLineEdit* edit, const char* consequencia) const;
+
  protected:
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -295,6 +295,24 @@ TEST_F(Download, NoLeavesTheQueueAndSendsNothing) {
   EXPECT_FALSE(conf->TimerTx.Enabled());
 }
 
+// A name with a character the instrument has no byte for would go out as
+// "?" among good frames: the download is refused whole, naming it.
+TEST_F(Download, ANameOutsideTheCodePageRefusesTheWholeDownload) {
+  quorix::DownloadQueue[1].Codigo = 55;
+  uni->Edit3->setText(QString::fromUtf8("m\u00B3/\u20AC"));
+  dialogos.Answer(vcl::mrYes);
+  dialogos.Answer(vcl::mrOk);
+  conf->PbDownLoad->click();
+  ASSERT_EQ(dialogos.Texts().size(), 2u);
+  EXPECT_EQ(dialogos.Texts()[1],
+            "O caractere \"\u20AC\" (U+20AC) não existe no código de caracteres do Quorix.\r\n"
+            "O DownLoad não foi feito.");
+  clock.Advance(1000);
+  EXPECT_EQ(linha.Read(1, 100ms), "");
+  EXPECT_EQ(quorix::DownloadQueue[1].Codigo, 55);
+  EXPECT_FALSE(conf->TimerTx.Enabled());
+}
+
 TEST_F(Download, ANewDownloadWhileOneRunsStartsAgainAndUnansweredFramesTimeOut) {
   dialogos.Answer(vcl::mrYes);
   conf->PbDownLoad->click();
