@@ -1,11 +1,15 @@
 #include "MonitorView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,6 +27,30 @@ QTextCharFormat NovoFormato(const Atributos& atributos) {
   formato.setForeground(QColor(atributos.cor.r, atributos.cor.g, atributos.cor.b));
   formato.setFontUnderline(atributos.sublinhado);
   return formato;
+}
+
+// Every send and reply gives the box the focus, so the focus comes and goes
+// with every click on a button. A text box repaints itself whole when it
+// gains or loses the focus, and starts a blinking caret that repaints it
+// twice a second; the monitor shows no caret and looks the same focused or
+// not, so both are spared. The focus itself still moves: hasFocus() and the
+// edits' exit checks see it as before.
+class FocoSemPintura : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* evento) override {
+    return evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut;
+  }
+};
+
+// Fusion paints a scroll bar with gradients through Qt's thread pool, which
+// costs the monitor a fifth of a request's CPU, as its scroll bars always
+// show and move with each line. The plain style paints them at a fraction
+// of that; elsewhere the platform's own style is kept.
+QStyle* EstiloBarras() {
+  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
+  static QStyle* const estilo = QStyleFactory::create("Windows");
+  return estilo;
 }
 
 QString EscolheArquivo(QWidget* pai) {
@@ -44,6 +72,13 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
   editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // Thousands of writes would otherwise pile up in the undo history.
   editor->setUndoRedoEnabled(false);
+  editor->installEventFilter(new FocoSemPintura(editor));
+  for (QScrollBar* barra : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
+    if (QStyle* estilo = EstiloBarras()) barra->setStyle(estilo);
+    // A scroll bar paints all of its area; said so, its repaint on every new
+    // line no longer repaints the box and the window behind it.
+    barra->setAutoFillBackground(true);
+  }
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(editor, &QWidget::customContextMenuRequested, editor,
                    [this](const QPoint& ponto) {
