@@ -205,6 +205,9 @@ void BM_CicloJanela(benchmark::State& state) {
     state.SkipWithError("the upload was not answered");
     return;
   }
+  // "Apaga Rx": the upload's long reply would otherwise stay in view at
+  // line 1 and be laid out on every repaint, which the bare box never has.
+  janela.BitBtn1Click();
   Enche(janela.Monitor, static_cast<int>(state.range(0)));
   QApplication::processEvents();
   janela.EdCalhaParshall->setText("123");
