@@ -105,8 +105,8 @@ class TTrafego {
   std::deque<RegistroTrafego> registros_;
 };
 
-// 32 MiB: at about 60 bytes a record, half a million exchanges, a day of
-// the paced download's pace without a pause.
+// 32 MiB: a frame of a few bytes costs about 70, so some 470 000 frames are
+// kept, nearly a day of one exchange every 300 ms without a pause.
 inline constexpr std::size_t kLimiteTrafego = std::size_t{32} << 20;
 
 // How the monitor writes its lines. Decimal with no time is the default.
