@@ -1,6 +1,9 @@
 // The main window's traffic monitor: what a send that did not go out shows,
 // and the time a reply is stamped with.
+#include <QApplication>
+#include <QEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <chrono>
 #include <string>
 
@@ -28,6 +31,31 @@ TEST_F(Janelas, AFrameThePortRefusedIsMarkedNotSentAndStillTimesOut) {
   EXPECT_TRUE(conf->AwaitingReply);
   clock.Advance(2000);
   EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{"Timeout na recepção"});
+}
+
+// Counts the paint events of one widget.
+class Pinturas : public QObject {
+ public:
+  explicit Pinturas(QWidget* alvo) { alvo->installEventFilter(this); }
+  int vezes = 0;
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) ++vezes;
+    return false;
+  }
+};
+
+TEST_F(Janelas, AFullMonitorTakesTheFocusWithoutRepainting) {
+  Cria();
+  conf->show();
+  QApplication::setActiveWindow(conf.get());
+  while (conf->Monitor.Count() < quorix::kMaxLinhasMonitor) conf->Monitor.Add("1 2 3 (Tx)");
+  conf->PbLeitura->setFocus();
+  QApplication::processEvents();
+  Pinturas pinturas(conf->REditor->viewport());
+  conf->DisplayPorta(Bytes({0x00, 0x0A}), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(conf->REditor->hasFocus());
+  EXPECT_EQ(pinturas.vezes, 0);
 }
 
 TEST_F(Janelas, AReplyIsTimedFromItsRequestToItsFirstByte) {
