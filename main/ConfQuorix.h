@@ -154,6 +154,10 @@ class TFrmConfVazao : public vcl::TForm {
   std::int32_t ScalePoint420 = 0;
   // What REditor shows, line by line.
   quorix::TMonitorLinhas Monitor;
+  // When the first byte of RxBuffer came, the time a reply is shown with.
+  quorix::Instante InicioRx = 0;
+  // REditor's side of the monitor: its lines, context menu and traffic file.
+  quorix::MonitorView* Vista() const { return MonitorView_.get(); }
 
   // Lifecycle.
   void FormCreate();
@@ -188,7 +192,8 @@ class TFrmConfVazao : public vcl::TForm {
   void ComPortDeviceLost(vcl::TObject* sender);
   void ComPortDeviceRestored(vcl::TObject* sender);
 
-  // Traffic monitor: direction 1 = sent, 0 = received.
+  // Traffic monitor: direction 1 = sent, 0 = received, 2 = refused by the
+  // port.
   void DisplayPorta(const std::string& data, int direction);
   void BitBtn1Click();
 

@@ -7,9 +7,17 @@
 
 void TFrmConfVazao::Transmite(const std::string& frame) {
   // A write that fails sends nothing; the request then meets the time-out,
-  // which is how the technician learns of it.
-  ComPort.WriteString(frame, true);
-  DisplayPorta(frame, 1);
+  // which is how the technician learns of it. The monitor marks the frame
+  // as not sent, so it does not read as gone out; a failure that throws
+  // still ends the handler in the error box.
+  std::int32_t escritos = 0;
+  try {
+    escritos = ComPort.WriteString(frame, true);
+  } catch (...) {
+    DisplayPorta(frame, quorix::kDirecaoRecusado);
+    throw;
+  }
+  DisplayPorta(frame, escritos > 0 ? quorix::kDirecaoEnviado : quorix::kDirecaoRecusado);
   // Already on when an earlier request is unanswered: the time-out keeps
   // running from that first request.
   TimerTimeOut.SetEnabled(true);
@@ -22,6 +30,7 @@ void TFrmConfVazao::ComPortRxChar(vcl::TObject*, std::int32_t InQue) {
   if (InQue <= 0) return;
   std::string recebidos;
   const std::int32_t lidos = ComPort.ReadString(recebidos, InQue, true);
+  if (lidos > 0 && RxBuffer.empty()) InicioRx = Monitor.Relogio();
   // Only the bytes actually read: a short read must not pad the reply.
   if (lidos > 0) RxBuffer.append(recebidos, 0, static_cast<std::size_t>(lidos));
 }

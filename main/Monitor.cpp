@@ -1,6 +1,11 @@
 #include "Monitor.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace quorix {
 
@@ -57,49 +62,195 @@ void TMonitorLinhas::AcrescentaNaLinha(int indice, const std::string& texto) {
 }
 
 void TMonitorLinhas::ApagaRx() {
+  inicioLinhas_ = Trafego.Total();
   linhas_.assign(1, Linha{});
   if (observer_) observer_->Limpo();
   Add("");
 }
 
+void TMonitorLinhas::SetFormato(const FormatoMonitor& formato) {
+  if (formato == formato_) return;
+  formato_ = formato;
+  const std::uint64_t inicio = inicioLinhas_;
+  ApagaRx();
+  inicioLinhas_ = inicio;
+  // Records let go by the bound are gone; the lines then start at the
+  // oldest one kept.
+  const std::uint64_t primeiro = Trafego.Primeiro();
+  const auto& registros = Trafego.Registros();
+  for (std::uint64_t n = std::max(inicio, primeiro); n < Trafego.Total(); ++n) {
+    MostraRegistro(*this, registros[static_cast<std::size_t>(n - primeiro)]);
+  }
+}
+
+TTrafego::TTrafego(std::size_t limite) : limite_(limite) {}
+
+std::size_t TTrafego::CustoDe(const RegistroTrafego& registro) {
+  return sizeof(RegistroTrafego) + registro.dados.capacity();
+}
+
+void TTrafego::Acrescenta(RegistroTrafego registro) {
+  registro.dados.shrink_to_fit();
+  custo_ += CustoDe(registro);
+  registros_.push_back(std::move(registro));
+  // The newest record stays even alone over the bound: it is the one the
+  // lines are about to show.
+  while (custo_ > limite_ && registros_.size() > 1) {
+    custo_ -= CustoDe(registros_.front());
+    registros_.pop_front();
+    ++primeiro_;
+  }
+}
+
+Instante AgoraLocal() {
+  using namespace std::chrono;
+  const auto agora = system_clock::now();
+  const std::time_t segundos = system_clock::to_time_t(agora);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &segundos);
+#else
+  localtime_r(&segundos, &local);
+#endif
+  const sys_days dia{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+  const auto hora = hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+  const auto fracao = duration_cast<milliseconds>(agora.time_since_epoch()) % 1000;
+  return duration_cast<milliseconds>(dia.time_since_epoch() + hora).count() + fracao.count();
+}
+
 std::string FormataPalavra(std::uint8_t valor) { return std::to_string(valor) + ' '; }
 
-void DisplayPorta(TMonitorLinhas& monitor, const std::string& dados, int direcao) {
+std::string FormataPalavra(std::uint8_t valor, bool hexadecimal) {
+  if (!hexadecimal) return FormataPalavra(valor);
+  static constexpr char kDigitos[] = "0123456789ABCDEF";
+  return {kDigitos[valor >> 4], kDigitos[valor & 0x0F], ' '};
+}
+
+std::string FormataHorario(Instante instante) {
+  constexpr Instante kDia = 86400000;
+  const Instante ms = ((instante % kDia) + kDia) % kDia;
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                static_cast<int>(ms % 1000));
+  return texto;
+}
+
+namespace {
+
+// Latin-1, as every text of the monitor's lines and of its file.
+const std::string kNaoEnviado = "(n\xE3o enviado)";
+
+std::string Bytes(const std::string& dados, bool hexadecimal) {
+  std::string texto;
+  texto.reserve(dados.size() * 4);
+  for (const char byte : dados)
+    texto += FormataPalavra(static_cast<std::uint8_t>(byte), hexadecimal);
+  return texto;
+}
+
+std::string TempoResposta(std::int64_t ms) { return "(" + std::to_string(ms) + " ms)"; }
+
+}  // namespace
+
+void MostraRegistro(TMonitorLinhas& monitor, const RegistroTrafego& registro) {
   if (monitor.Count() >= kMaxLinhasMonitor) return;
+  const FormatoMonitor formato = monitor.Formato();
+  if (registro.direcao == kDirecaoNota) {
+    if (!monitor.TextoLinha(monitor.Count() - 1).empty()) monitor.Add("");
+    monitor.SelAttributes = kAtributosNota;
+    monitor.AcrescentaNaLinha(
+        monitor.Count() - 1,
+        (formato.horario ? FormataHorario(registro.instante) + ' ' : "") + registro.dados);
+    monitor.SelAttributes = kAtributosRx;
+    monitor.Add("");
+    return;
+  }
+  const bool envio = registro.direcao != kDirecaoRecebido;
 
   // The selection lengths the box is given along with the attributes select
   // text at the caret, which only the control's rendering would see; what
-  // counts is the attributes in force when each text is written. The green
-  // set first is overridden at once for a received reply.
-  monitor.SelAttributes = direcao == 0 ? kAtributosRx : kAtributosTx;
+  // counts is the attributes in force when each text is written.
+  monitor.SelAttributes = registro.direcao == kDirecaoRecebido  ? kAtributosRx
+                          : registro.direcao == kDirecaoEnviado ? kAtributosTx
+                                                                : kAtributosRecusado;
 
-  if (direcao == 1) monitor.Add("");
+  if (envio) monitor.Add("");
 
-  // Moving the caret to the start changes no line. Appending an empty line and
-  // deleting the last counted one leaves an empty last line whatever was
-  // there.
-  monitor.Add("");
-  monitor.Delete(monitor.Count() - 1);
+  // The box's own steps then append an empty line and delete the last
+  // counted one. The last line is always empty here, so that pair changes
+  // nothing, and a view spared it repaints less.
 
   std::string texto;
-  for (const char byte : dados) texto += FormataPalavra(static_cast<std::uint8_t>(byte));
+  if (formato.horario) {
+    texto = FormataHorario(registro.instante) + ' ';
+    if (registro.resposta >= 0) texto += TempoResposta(registro.resposta) + ' ';
+  }
+  texto += Bytes(registro.dados, formato.hexadecimal);
+  // The marker takes the attributes of the frame, so it is written with it.
+  if (registro.direcao == kDirecaoEnviado) texto += "(Tx)";
+  if (registro.direcao == kDirecaoRecusado) texto += kNaoEnviado;
 
   monitor.AcrescentaNaLinha(monitor.Count() - 1, texto);
 
-  if (direcao == 1) {
-    monitor.AcrescentaNaLinha(monitor.Count() - 1, "(Tx)");
+  if (envio) {
     monitor.SelAttributes = kAtributosRx;
     monitor.Add("");
   }
 }
 
+void DisplayPorta(TMonitorLinhas& monitor, const std::string& dados, int direcao) {
+  DisplayPorta(monitor, dados, direcao, monitor.Relogio());
+}
+
+void DisplayPorta(TMonitorLinhas& monitor, const std::string& dados, int direcao,
+                  Instante instante) {
+  RegistroTrafego registro{instante, direcao, dados, -1};
+  // A reply answers the send just before it; a second part of it, or bytes
+  // after a refused frame, answer nothing.
+  const auto& anteriores = monitor.Trafego.Registros();
+  if (direcao == kDirecaoRecebido && !anteriores.empty() &&
+      anteriores.back().direcao == kDirecaoEnviado) {
+    registro.resposta = instante - anteriores.back().instante;
+  }
+  monitor.Trafego.Acrescenta(registro);
+  MostraRegistro(monitor, registro);
+}
+
+std::string TextoTrafego(const TTrafego& trafego, bool hexadecimal) {
+  std::string texto;
+  if (trafego.Primeiro() > 0) {
+    texto += std::to_string(trafego.Primeiro()) +
+             " quadros mais antigos descartados: o tr\xE1"
+             "fego guardado tem um limite de " +
+             std::to_string(trafego.Limite() >> 20) + " MiB\r\n";
+  }
+  for (const RegistroTrafego& registro : trafego.Registros()) {
+    using namespace std::chrono;
+    const year_month_day dia{sys_days{days{registro.instante / 86400000}}};
+    char data[16];
+    std::snprintf(data, sizeof data, "%02u/%02u/%04d ", static_cast<unsigned>(dia.day()),
+                  static_cast<unsigned>(dia.month()), static_cast<int>(dia.year()));
+    texto += data + FormataHorario(registro.instante);
+    if (registro.direcao == kDirecaoNota) {
+      texto += " -- " + registro.dados + "\r\n";
+      continue;
+    }
+    texto += registro.direcao == kDirecaoRecebido ? " Rx " : " Tx ";
+    texto += Bytes(registro.dados, hexadecimal);
+    if (registro.direcao == kDirecaoRecusado) texto += kNaoEnviado;
+    if (registro.resposta >= 0) texto += TempoResposta(registro.resposta);
+    // The bytes' last blank goes when nothing follows it.
+    if (!texto.empty() && texto.back() == ' ') texto.pop_back();
+    texto += "\r\n";
+  }
+  return texto;
+}
+
 void DisplayNota(TMonitorLinhas& monitor, const std::string& texto) {
-  if (monitor.Count() >= kMaxLinhasMonitor) return;
-  if (!monitor.TextoLinha(monitor.Count() - 1).empty()) monitor.Add("");
-  monitor.SelAttributes = kAtributosNota;
-  monitor.AcrescentaNaLinha(monitor.Count() - 1, texto);
-  monitor.SelAttributes = kAtributosRx;
-  monitor.Add("");
+  RegistroTrafego registro{monitor.Relogio(), kDirecaoNota, texto, -1};
+  monitor.Trafego.Acrescenta(registro);
+  MostraRegistro(monitor, registro);
 }
 
 }  // namespace quorix

@@ -1,28 +1,68 @@
 #include "MonitorView.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QColor>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
-#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "Arquivos.h"
+#include "Dialogs.h"
 #include "QtVcl.h"
 
 namespace quorix {
 
 namespace {
 
-QTextCharFormat Formato(const Atributos& atributos) {
+QTextCharFormat NovoFormato(const Atributos& atributos) {
   QTextCharFormat formato;
   formato.setForeground(QColor(atributos.cor.r, atributos.cor.g, atributos.cor.b));
   formato.setFontUnderline(atributos.sublinhado);
   return formato;
 }
 
+// Every send and reply gives the box the focus, so the focus comes and goes
+// with every click on a button. A text box repaints itself whole when it
+// gains or loses the focus, and starts a blinking caret that repaints it
+// twice a second; the monitor shows no caret and looks the same focused or
+// not, so both are spared. The focus itself still moves: hasFocus() and the
+// edits' exit checks see it as before.
+class FocoSemPintura : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* evento) override {
+    return evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut;
+  }
+};
+
+// Fusion paints a scroll bar with gradients through Qt's thread pool, which
+// costs the monitor a fifth of a request's CPU, as its scroll bars always
+// show and move with each line. The plain style paints them at a fraction
+// of that; elsewhere the platform's own style is kept.
+QStyle* EstiloBarras() {
+  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
+  static QStyle* const estilo = QStyleFactory::create("Windows");
+  return estilo;
+}
+
+QString EscolheArquivo(QWidget* pai) {
+  return QFileDialog::getSaveFileName(pai, QString::fromUtf8("Salvar tráfego"), "trafego.txt",
+                                      QString::fromUtf8("Texto (*.txt);;Todos os arquivos (*)"));
+}
+
 }  // namespace
 
 MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
-    : modelo_(modelo), editor_(editor) {
+    : PerguntaArquivo(EscolheArquivo), modelo_(modelo), editor_(editor) {
+  for (int i = 0; i < 2; ++i) formatos_[i] = NovoFormato(atributos_[i]);
   editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -32,6 +72,20 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
   editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // Thousands of writes would otherwise pile up in the undo history.
   editor->setUndoRedoEnabled(false);
+  editor->installEventFilter(new FocoSemPintura(editor));
+  for (QScrollBar* barra : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
+    if (QStyle* estilo = EstiloBarras()) barra->setStyle(estilo);
+    // A scroll bar paints all of its area; said so, its repaint on every new
+    // line no longer repaints the box and the window behind it.
+    barra->setAutoFillBackground(true);
+  }
+  editor->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(editor, &QWidget::customContextMenuRequested, editor,
+                   [this](const QPoint& ponto) {
+                     QMenu* menu = CriaMenu();
+                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                     menu->popup(editor_->viewport()->mapToGlobal(ponto));
+                   });
 
   editor->clear();
   QTextCursor cursor(editor->document());
@@ -41,6 +95,7 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
       cursor.insertText(vcl::Latin1(trecho.texto), Formato(trecho.atributos));
     }
   }
+  MostraFim();
   modelo_.SetObserver(this);
 }
 
@@ -49,11 +104,31 @@ MonitorView::~MonitorView() {
   if (modelo_.Observer() == this) modelo_.SetObserver(nullptr);
 }
 
+const QTextCharFormat& MonitorView::Formato(const Atributos& atributos) {
+  for (int i = 0; i < 2; ++i) {
+    if (atributos_[i] == atributos) return formatos_[i];
+  }
+  const int i = proximo_;
+  proximo_ = 1 - proximo_;
+  atributos_[i] = atributos;
+  formatos_[i] = NovoFormato(atributos);
+  return formatos_[i];
+}
+
+void MonitorView::MostraFim() {
+  // Not the caret: moving it on every write costs a cursor update and, on a
+  // long reply, would scroll the box to the line's far end.
+  QScrollBar* vertical = editor_->verticalScrollBar();
+  vertical->setValue(vertical->maximum());
+  editor_->horizontalScrollBar()->setValue(0);
+}
+
 void MonitorView::LinhaAcrescentada() {
   if (!editor_) return;
   QTextCursor cursor(editor_->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertBlock();
+  MostraFim();
 }
 
 void MonitorView::LinhaApagada(int indice) {
@@ -71,14 +146,66 @@ void MonitorView::TextoAcrescentado(int indice, const std::string& texto,
   QTextCursor cursor(editor_->document()->findBlockByNumber(indice));
   cursor.movePosition(QTextCursor::EndOfBlock);
   cursor.insertText(vcl::Latin1(texto), Formato(atributos));
-  // The caret follows the latest write, so the newest traffic is in view.
-  editor_->setTextCursor(cursor);
-  editor_->ensureCursorVisible();
+  MostraFim();
 }
 
 void MonitorView::Limpo() {
   if (!editor_) return;
   editor_->clear();
+}
+
+QMenu* MonitorView::CriaMenu() {
+  QMenu* menu = editor_->createStandardContextMenu();
+  menu->addSeparator();
+  const FormatoMonitor formato = modelo_.Formato();
+  QAction* hexadecimal = menu->addAction(QString::fromUtf8("Hexadecimal"));
+  hexadecimal->setCheckable(true);
+  hexadecimal->setChecked(formato.hexadecimal);
+  QObject::connect(hexadecimal, &QAction::toggled, menu, [this](bool ligado) {
+    FormatoMonitor novo = modelo_.Formato();
+    novo.hexadecimal = ligado;
+    SetFormato(novo);
+  });
+  QAction* horario = menu->addAction(QString::fromUtf8("Horário e tempo de resposta"));
+  horario->setCheckable(true);
+  horario->setChecked(formato.horario);
+  QObject::connect(horario, &QAction::toggled, menu, [this](bool ligado) {
+    FormatoMonitor novo = modelo_.Formato();
+    novo.horario = ligado;
+    SetFormato(novo);
+  });
+  menu->addSeparator();
+  QAction* salvar = menu->addAction(QString::fromUtf8("Salvar tráfego…"));
+  QObject::connect(salvar, &QAction::triggered, menu,
+                   [this] { vcl::Guard([this] { SalvaTrafego(); }); });
+  return menu;
+}
+
+void MonitorView::SetFormato(const FormatoMonitor& formato) {
+  if (!editor_) return;
+  // One repaint for the whole rewrite, not one per line.
+  editor_->setUpdatesEnabled(false);
+  modelo_.SetFormato(formato);
+  editor_->setUpdatesEnabled(true);
+  MostraFim();
+}
+
+bool MonitorView::SalvaTrafego() {
+  if (!editor_) return false;
+  const QString caminho = PerguntaArquivo(editor_->window());
+  if (caminho.isEmpty()) return false;
+  std::string motivo;
+  if (SalvaTrafegoEm(caminho, &motivo)) return true;
+  vcl::MessageDlg(
+      "Não foi possível salvar o tráfego em \"" + caminho.toStdString() + "\": " + motivo,
+      vcl::TMsgDlgType::mtError, vcl::mbOK);
+  return false;
+}
+
+bool MonitorView::SalvaTrafegoEm(const QString& caminho, std::string* motivo) const {
+  return vcl::SaveFileAtomically(QFile::encodeName(caminho).toStdString(),
+                                 TextoTrafego(modelo_.Trafego, modelo_.Formato().hexadecimal),
+                                 motivo);
 }
 
 }  // namespace quorix

@@ -10,15 +10,22 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QString>
+#include <QTextCharFormat>
+#include <functional>
 
 #include "Monitor.h"
+
+class QMenu;
+class QPoint;
 
 namespace quorix {
 
 class MonitorView : public IMonitorObserver {
  public:
   // Sets the editor up as the monitor (no word wrap, both scroll bars, no
-  // typing), shows what the model holds now and follows it from then on.
+  // typing, the monitor's context menu), shows what the model holds now and
+  // follows it from then on.
   MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor);
   ~MonitorView() override;
   MonitorView(const MonitorView&) = delete;
@@ -29,9 +36,39 @@ class MonitorView : public IMonitorObserver {
   void TextoAcrescentado(int indice, const std::string& texto, const Atributos& atributos) override;
   void Limpo() override;
 
+  // The context menu: the box's own copy and select-all, the two formats and
+  // "Salvar tráfego…". The caller owns it; the editor shows one on a right
+  // click.
+  QMenu* CriaMenu();
+
+  // Shows the lines again in `formato`.
+  void SetFormato(const FormatoMonitor& formato);
+
+  // "Salvar tráfego…": asks for a file and writes all the traffic since start
+  // to it in the format shown; a failure is reported in an error box with the
+  // file and the reason. False when nothing was written.
+  bool SalvaTrafego();
+  // Writes the traffic file at `caminho`; the reason of a failure goes to
+  // `motivo`.
+  bool SalvaTrafegoEm(const QString& caminho, std::string* motivo) const;
+
+  // The file "Salvar tráfego…" writes to; empty cancels. A save dialog in the
+  // program, a chosen name in tests.
+  std::function<QString(QWidget* pai)> PerguntaArquivo;
+
  private:
+  const QTextCharFormat& Formato(const Atributos& atributos);
+  // The newest line's start in sight: the bottom of the text, scrolled to
+  // the left edge, whatever the line's length.
+  void MostraFim();
+
   TMonitorLinhas& modelo_;
   QPointer<QPlainTextEdit> editor_;
+  // The format of the latest write: a send's line and its reply's line
+  // alternate, so two cover almost every write.
+  Atributos atributos_[2] = {kAtributosTx, kAtributosRx};
+  QTextCharFormat formatos_[2];
+  int proximo_ = 0;
 };
 
 }  // namespace quorix

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ByteString.h"
+#include "Dialogs.h"
 #include "Monitor.h"
 #include "MonitorView.h"
 #include "QtVcl.h"
@@ -104,6 +111,106 @@ TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   view.reset();
   DisplayPorta(monitor, Bytes({0x08}), 1);
   EXPECT_EQ(editor.toPlainText(), shown);
+}
+
+QAction* Acao(QMenu& menu, const char* texto) {
+  for (QAction* acao : menu.actions()) {
+    if (acao->text() == QString::fromUtf8(texto)) return acao;
+  }
+  ADD_FAILURE() << "no menu entry " << texto;
+  return nullptr;
+}
+
+TEST(MonitorView, KeepsTheStartOfTheNewestLineInSight) {
+  TMonitorLinhas monitor;
+  QPlainTextEdit editor;
+  editor.resize(302, 141);
+  quorix::MonitorView view(monitor, &editor);
+  editor.show();
+  for (int i = 0; i < 20; ++i) {
+    DisplayPorta(monitor, kUpload, 1);
+    DisplayPorta(monitor, std::string(200, '\xFF'), 0);
+  }
+  QApplication::processEvents();
+  // A long reply does not scroll the box sideways, and the bottom lines,
+  // the newest among them, are the ones shown.
+  EXPECT_GT(editor.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(editor.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(editor.verticalScrollBar()->value(), editor.verticalScrollBar()->maximum());
+  const QTextBlock ultima = editor.document()->findBlockByNumber(monitor.Count() - 1);
+  const QRectF area = editor.viewport()->rect();
+  EXPECT_TRUE(area.contains(editor.cursorRect(QTextCursor(ultima)).center()));
+
+  // The same after a send, whose line is the newest.
+  editor.horizontalScrollBar()->setValue(300);
+  DisplayPorta(monitor, kUpload, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(editor.horizontalScrollBar()->value(), 0);
+  const QTextBlock envio = editor.document()->findBlockByNumber(monitor.Count() - 2);
+  EXPECT_TRUE(area.contains(editor.cursorRect(QTextCursor(envio)).center()));
+}
+
+TEST(MonitorView, ContextMenuSwitchesTheFormatOfEveryLine) {
+  TMonitorLinhas monitor;
+  monitor.Relogio = [] { return quorix::Instante{1798096541000}; };
+  QPlainTextEdit editor;
+  quorix::MonitorView view(monitor, &editor);
+  DisplayPorta(monitor, kUpload, 1);
+  DisplayPorta(monitor, Bytes({0x00, 0x0A}), 0);
+
+  std::unique_ptr<QMenu> menu(view.CriaMenu());
+  ASSERT_NE(Acao(*menu, "Salvar tráfego…"), nullptr);
+  QAction* hexadecimal = Acao(*menu, "Hexadecimal");
+  QAction* horario = Acao(*menu, "Horário e tempo de resposta");
+  ASSERT_TRUE(hexadecimal && horario);
+  EXPECT_FALSE(hexadecimal->isChecked());
+  EXPECT_FALSE(horario->isChecked());
+  hexadecimal->trigger();
+  horario->trigger();
+  EXPECT_EQ(vcl::Bytes(editor.toPlainText()),
+            "\n07:15:41.000 00 FF 00 7B (Tx)\n07:15:41.000 (0 ms) 00 0A \n");
+  EsperaIgual(monitor, editor);
+
+  // A menu opened later shows the formats in force.
+  std::unique_ptr<QMenu> outro(view.CriaMenu());
+  EXPECT_TRUE(Acao(*outro, "Hexadecimal")->isChecked());
+  Acao(*outro, "Horário e tempo de resposta")->trigger();
+  EXPECT_EQ(vcl::Bytes(editor.toPlainText()), "\n00 FF 00 7B (Tx)\n00 0A \n");
+}
+
+TEST(MonitorView, SavesAllTrafficOrSaysWhyNot) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  vcl::ScopedScriptedDialogs dialogos;
+  TMonitorLinhas monitor;
+  monitor.Relogio = [] { return quorix::Instante{1798096541000}; };
+  QPlainTextEdit editor;
+  quorix::MonitorView view(monitor, &editor);
+  DisplayPorta(monitor, kUpload, 1);
+  monitor.ApagaRx();
+  DisplayPorta(monitor, Bytes({0x07}), 0);
+
+  QString escolhido;
+  view.PerguntaArquivo = [&](QWidget*) { return escolhido; };
+  // Cancelling the dialog writes nothing and says nothing.
+  EXPECT_FALSE(view.SalvaTrafego());
+
+  escolhido = pasta.filePath("tráfego.txt");
+  ASSERT_TRUE(view.SalvaTrafego());
+  QFile arquivo(escolhido);
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  // The frame cleared from the box is in the file.
+  EXPECT_EQ(arquivo.readAll().toStdString(),
+            "24/12/2026 07:15:41.000 Tx 0 255 0 123\r\n24/12/2026 07:15:41.000 Rx 7 (0 ms)\r\n");
+  EXPECT_TRUE(dialogos.shown().empty());
+
+  escolhido = pasta.filePath("falta/trafego.txt");
+  EXPECT_FALSE(view.SalvaTrafego());
+  ASSERT_EQ(dialogos.shown().size(), 1u);
+  EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+  EXPECT_EQ(dialogos.shown()[0].text, "Não foi possível salvar o tráfego em \"" +
+                                          escolhido.toStdString() +
+                                          "\": No such file or directory");
 }
 
 }  // namespace

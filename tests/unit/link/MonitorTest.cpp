@@ -153,6 +153,10 @@ TEST(DisplayPorta, FormatsEachByteAsDecimalAndBlank) {
   EXPECT_EQ(quorix::FormataPalavra(9), "9 ");
   EXPECT_EQ(quorix::FormataPalavra(100), "100 ");
   EXPECT_EQ(quorix::FormataPalavra(255), "255 ");
+  EXPECT_EQ(quorix::FormataPalavra(0, true), "00 ");
+  EXPECT_EQ(quorix::FormataPalavra(10, true), "0A ");
+  EXPECT_EQ(quorix::FormataPalavra(255, true), "FF ");
+  EXPECT_EQ(quorix::FormataPalavra(123, false), "123 ");
 }
 
 TEST(DisplayPorta, StopsWritingAtThreeThousandCountedLines) {
@@ -221,6 +225,157 @@ TEST(TMonitorLinhas, BehavesAsTheRichTextLineList) {
   EXPECT_THROW(monitor.Delete(1), std::out_of_range);
   EXPECT_THROW(monitor.AcrescentaNaLinha(-1, "x"), std::out_of_range);
   EXPECT_THROW(monitor.AcrescentaNaLinha(1, "x"), std::out_of_range);
+}
+
+// 24/12/2026 07:15:41.000 of the local calendar.
+constexpr quorix::Instante kManha = 1798096541000;
+
+TEST(DisplayPorta, WritesInTheChosenFormat) {
+  struct Caso {
+    const char* nome;
+    quorix::FormatoMonitor formato;
+    std::vector<std::string> linhas;
+  };
+  // A send answered 222 ms later in two parts, then a frame the port refused
+  // and bytes that answer nothing.
+  const Caso casos[] = {
+      {"decimal",
+       {false, false},
+       {"", "tx:0 255 0 123 (Tx)", "rx:0 10 0 2 1 ", "gray:0 16 (n\xE3o enviado)", "rx:7 ", ""}},
+      {"hexadecimal",
+       {true, false},
+       {"", "tx:00 FF 00 7B (Tx)", "rx:00 0A 00 02 01 ", "gray:00 10 (n\xE3o enviado)", "rx:07 ",
+        ""}},
+      {"time stamps",
+       {false, true},
+       {"", "tx:07:15:41.000 0 255 0 123 (Tx)", "rx:07:15:41.222 (222 ms) 0 10 0 2 07:15:41.400 1 ",
+        "gray:07:15:42.000 0 16 (n\xE3o enviado)", "rx:07:15:42.500 7 ", ""}},
+      {"both",
+       {true, true},
+       {"", "tx:07:15:41.000 00 FF 00 7B (Tx)",
+        "rx:07:15:41.222 (222 ms) 00 0A 00 02 07:15:41.400 01 ",
+        "gray:07:15:42.000 00 10 (n\xE3o enviado)", "rx:07:15:42.500 07 ", ""}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TMonitorLinhas monitor;
+    monitor.SetFormato(caso.formato);
+    DisplayPorta(monitor, kUpload, quorix::kDirecaoEnviado, kManha);
+    DisplayPorta(monitor, Bytes({0x00, 0x0A, 0x00, 0x02}), quorix::kDirecaoRecebido, kManha + 222);
+    DisplayPorta(monitor, "\x01", quorix::kDirecaoRecebido, kManha + 400);
+    DisplayPorta(monitor, Bytes({0x00, 0x10}), quorix::kDirecaoRecusado, kManha + 1000);
+    DisplayPorta(monitor, "\x07", quorix::kDirecaoRecebido, kManha + 1500);
+    std::vector<std::string> linhas;
+    for (int i = 0; i < monitor.TotalLinhas(); ++i) {
+      const Linha& linha = monitor.Linhas(i);
+      const bool cinza = linha.size() == 1 && linha[0].atributos == quorix::kAtributosRecusado;
+      linhas.push_back(cinza ? "gray:" + linha[0].texto : Descreve(linha));
+    }
+    EXPECT_EQ(linhas, caso.linhas);
+  }
+}
+
+TEST(DisplayPorta, ChangingTheFormatRewritesWhatIsShownSinceTheLastClear) {
+  TMonitorLinhas monitor;
+  quorix::Instante agora = kManha;
+  monitor.Relogio = [&] { return agora += 10; };
+  DisplayPorta(monitor, "\x01", 1);
+  monitor.ApagaRx();
+  DisplayPorta(monitor, "\x0B", 1);
+  DisplayPorta(monitor, "\x0C", 0);
+  Espelho espelho(monitor);
+  monitor.SetObserver(&espelho);
+
+  monitor.SetFormato({true, true});
+  EXPECT_EQ(Descreve(monitor), (std::vector<std::string>{"", "tx:07:15:41.020 0B (Tx)",
+                                                         "rx:07:15:41.030 (10 ms) 0C ", ""}));
+  monitor.SetFormato({});
+  const std::vector<std::string> decimal{"", "tx:11 (Tx)", "rx:12 ", ""};
+  EXPECT_EQ(Descreve(monitor), decimal);
+  // The view followed every step.
+  ASSERT_EQ(espelho.linhas.size(), static_cast<std::size_t>(monitor.TotalLinhas()));
+  for (int i = 0; i < monitor.TotalLinhas(); ++i) {
+    EXPECT_EQ(espelho.linhas[static_cast<std::size_t>(i)], monitor.Linhas(i)) << "line " << i;
+  }
+  // The traffic kept all three frames, the one cleared from view included.
+  EXPECT_EQ(monitor.Trafego.Total(), 3u);
+}
+
+// The notes of a lost and returned port are part of the line's story: a
+// change of format and the traffic file keep them in their place.
+TEST(DisplayPorta, NotesStayInTheTrafficThroughAFormatChangeAndTheFile) {
+  TMonitorLinhas monitor;
+  quorix::Instante agora = kManha;
+  monitor.Relogio = [&] { return agora += 10; };
+  DisplayPorta(monitor, "\x0B", 1);
+  quorix::DisplayNota(monitor, "Porta COM1 (/dev/ttyUSB0) perdida");
+  DisplayPorta(monitor, "\x0C", 1);
+
+  monitor.SetFormato({true, true});
+  EXPECT_EQ(Descreve(monitor),
+            (std::vector<std::string>{"", "tx:07:15:41.010 0B (Tx)",
+                                      "nota:07:15:41.020 Porta COM1 (/dev/ttyUSB0) perdida", "",
+                                      "tx:07:15:41.030 0C (Tx)", "", ""}));
+  EXPECT_EQ(quorix::TextoTrafego(monitor.Trafego, false),
+            "24/12/2026 07:15:41.010 Tx 11\r\n"
+            "24/12/2026 07:15:41.020 -- Porta COM1 (/dev/ttyUSB0) perdida\r\n"
+            "24/12/2026 07:15:41.030 Tx 12\r\n");
+}
+
+TEST(DisplayPorta, KeepsTheTrafficTheCapKeepsOffTheLines) {
+  TMonitorLinhas monitor;
+  while (monitor.Count() < quorix::kMaxLinhasMonitor) DisplayPorta(monitor, kUpload, 1);
+  const std::uint64_t mostrados = monitor.Trafego.Total();
+  DisplayPorta(monitor, "\x09", 0);
+  EXPECT_EQ(monitor.Trafego.Total(), mostrados + 1);
+  EXPECT_EQ(monitor.Trafego.Registros().back().dados, "\x09");
+  // Rewriting stops at the same cap, in the same place.
+  const std::string antes = monitor.TextoPlano();
+  monitor.SetFormato({false, true});
+  monitor.SetFormato({});
+  EXPECT_EQ(monitor.TextoPlano(), antes);
+}
+
+TEST(TTrafego, LetsTheOldestGoPastItsBound) {
+  const std::size_t porRegistro = sizeof(quorix::RegistroTrafego) + std::string().capacity();
+  quorix::TTrafego trafego(3 * porRegistro);
+  for (int i = 0; i < 5; ++i) {
+    trafego.Acrescenta({kManha + i, 1, std::string(1, static_cast<char>(i)), -1});
+  }
+  EXPECT_EQ(trafego.Primeiro(), 2u);
+  EXPECT_EQ(trafego.Total(), 5u);
+  ASSERT_EQ(trafego.Registros().size(), 3u);
+  EXPECT_EQ(trafego.Registros().front().dados, "\x02");
+  EXPECT_LE(trafego.Custo(), trafego.Limite());
+
+  // A frame bigger than the whole bound is kept alone.
+  trafego.Acrescenta({kManha, 0, std::string(4 * porRegistro, 'x'), -1});
+  EXPECT_EQ(trafego.Registros().size(), 1u);
+  EXPECT_EQ(trafego.Primeiro(), 5u);
+}
+
+TEST(TTrafego, FileHoldsEveryFrameWithDateDirectionAndReplyTime) {
+  TMonitorLinhas monitor;
+  DisplayPorta(monitor, kUpload, quorix::kDirecaoEnviado, kManha);
+  DisplayPorta(monitor, Bytes({0x00, 0x0A}), quorix::kDirecaoRecebido, kManha + 85);
+  monitor.ApagaRx();
+  DisplayPorta(monitor, Bytes({0x00, 0x10}), quorix::kDirecaoRecusado, kManha + 86400000);
+  EXPECT_EQ(quorix::TextoTrafego(monitor.Trafego, false),
+            "24/12/2026 07:15:41.000 Tx 0 255 0 123\r\n"
+            "24/12/2026 07:15:41.085 Rx 0 10 (85 ms)\r\n"
+            "25/12/2026 07:15:41.000 Tx 0 16 (n\xE3o enviado)\r\n");
+  EXPECT_EQ(quorix::TextoTrafego(monitor.Trafego, true),
+            "24/12/2026 07:15:41.000 Tx 00 FF 00 7B\r\n"
+            "24/12/2026 07:15:41.085 Rx 00 0A (85 ms)\r\n"
+            "25/12/2026 07:15:41.000 Tx 00 10 (n\xE3o enviado)\r\n");
+
+  quorix::TTrafego pequeno(sizeof(quorix::RegistroTrafego) + std::string().capacity());
+  pequeno.Acrescenta({kManha, 1, "\x01", -1});
+  pequeno.Acrescenta({kManha, 0, "", -1});
+  EXPECT_EQ(quorix::TextoTrafego(pequeno, false),
+            "1 quadros mais antigos descartados: o tr\xE1"
+            "fego guardado tem um limite de 0 MiB\r\n"
+            "24/12/2026 07:15:41.000 Rx\r\n");
 }
 
 }  // namespace
