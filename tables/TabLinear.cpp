@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -179,6 +180,18 @@ quorix::TSenhaDigitada TiraSenha(QLineEdit* edit) {
   return senha;
 }
 
+// The form library's grid writes a cell's text one pixel from its edge; the
+// widget style's wider margins would cut "Cél. 16" and "Fraquencia" short
+// at the grid's column widths.
+class TEstiloGrade : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metrica, const QStyleOption* opcao,
+                  const QWidget* widget) const override {
+    if (metrica == PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metrica, opcao, widget);
+  }
+};
+
 }  // namespace
 
 TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
@@ -201,6 +214,10 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   GridLin->verticalHeader()->setMinimumSectionSize(16);
   GridLin->horizontalHeader()->setDefaultSectionSize(40);
   GridLin->verticalHeader()->setDefaultSectionSize(16);
+  auto* estilo = new TEstiloGrade;
+  estilo->setParent(GridLin);
+  GridLin->setStyle(estilo);
+  GridLin->setTextElideMode(Qt::ElideNone);
   GridLin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   GridLin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   GridLin->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
@@ -338,6 +340,30 @@ TEST_F(Tabela, PastedTextMeetsTheSameRule) {
     EXPECT_EQ(Utf8(editor->text()), caso.depois);
     EXPECT_EQ(tab->Celula(6, 1), caso.depois);
   }
+}
+
+// The grid keeps the form library's column widths (40, and 58 for the
+// labels), so the fixed cells' captions must fit them: "Cél. 16" and
+// "Fraquencia" were cut short by the style's wider text margins.
+TEST_F(Tabela, TheFixedCellsShowTheirCaptionsWhole) {
+  const int margem =
+      tab->GridLin->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tab->GridLin) + 1;
+  const QFontMetrics metrica(tab->GridLin->font());
+  int conferidas = 0;
+  for (int linha = 0; linha < tab->GridLin->rowCount(); ++linha) {
+    for (int coluna = 0; coluna < tab->GridLin->columnCount(); ++coluna) {
+      if (linha != 0 && coluna != 0) continue;
+      const QString texto = tab->GridLin->item(linha, coluna)->text();
+      const int largura = tab->GridLin->columnWidth(coluna);
+      const int necessaria = metrica.horizontalAdvance(texto);
+      // A font wider than the form library's could not fit at any margin.
+      if (necessaria + 2 > largura) continue;
+      EXPECT_LE(necessaria + 2 * margem, largura) << Utf8(texto);
+      EXPECT_EQ(tab->GridLin->textElideMode(), Qt::ElideNone);
+      ++conferidas;
+    }
+  }
+  if (conferidas == 0) GTEST_SKIP() << "the window's font is too wide for the grid's columns";
 }
 
 TEST_F(Tabela, SelectingACellAndZeroing) {
