@@ -82,8 +82,14 @@ void MostraTextoInteiro(QMessageBox& box, const QString& texto) {
   for (const QString& linha : texto.split('\n')) {
     largura = std::max(largura, metrica.horizontalAdvance(linha.trimmed()));
   }
+  // Qt never lets a box grow past its own width limit (the screen's width
+  // less 480, at most 1000, or the whole width of a small screen); a label
+  // wider than what that leaves beside the icon would be cut, so a longer
+  // line wraps at that width instead.
   if (const QScreen* tela = QGuiApplication::primaryScreen()) {
-    largura = std::min(largura, tela->availableGeometry().width() * 3 / 4);
+    const int larguraTela = tela->availableGeometry().width();
+    const int limiteCaixa = larguraTela <= 1024 ? larguraTela : std::min(larguraTela - 480, 1000);
+    largura = std::min(largura, limiteCaixa - box.iconPixmap().width() - 64);
   }
   rotulo->setMinimumWidth(largura + 4);
 }
