@@ -303,8 +303,9 @@ std::string DescribeOpenFailure(const PortOpening& o) {
       if (o.Exclusive && OnlyFarEnd(o.Holders)) {
         return Where(o) +
                ": o modo exclusivo ficou ligado na linha, deixado por um programa que "
-               "terminou. Reinicie o programa da outra ponta da linha (" +
-               HolderList(o.Holders) + "), como o simulador, e tente de novo.";
+               "terminou. Reinicie o programa da outra ponta da linha (por exemplo, o "
+               "simulador): " +
+               HolderList(o.Holders) + ".";
       }
       const std::string mode = o.Exclusive ? ", em modo exclusivo," : "";
       if (o.Holders.empty()) {

@@ -146,7 +146,8 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
               o.Holders = {{733, "quorix-sim", true}};
             }),
        {at + "o modo exclusivo ficou ligado na linha, deixado por um programa que terminou",
-        "Reinicie o programa da outra ponta da linha (quorix-sim (pid 733)), como o simulador"}},
+        "Reinicie o programa da outra ponta da linha (por exemplo, o simulador): quorix-sim "
+        "(pid 733)."}},
       {"not exclusive, with only the far end holding the line",
        with(mapped, OpenProblem::Busy,
             [](PortOpening& o) {
