@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "Dialogs.h"
 #include "Guard.h"
@@ -364,19 +365,21 @@ void TComPort::StopEventThread() {
   FEventThread = nullptr;
 }
 
-bool TComPort::CreateHandle() {
+bool TComPort::CreateHandle() { return OpenHandle(PortName()); }
+
+bool TComPort::OpenHandle(std::string Name) {
 #ifndef _WIN32
   // Portas.Cnf stays with the other settings files, wherever the current
   // folder has moved since the start.
   win32posix::SetPortsFolder(Directory);
 #endif
-  FHandle = CreateFileA(PortName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  FHandle = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OVERLAPPED, nullptr);
   const DWORD error = GetLastError();
 #ifndef _WIN32
   FDeviceName = win32posix::LastPortDevice();
 #else
-  FDeviceName = PortName();
+  FDeviceName = std::move(Name);
 #endif
   if (FHandle == INVALID_HANDLE_VALUE) {
     // The first line is the one callers and logs know; the second says what
@@ -395,7 +398,10 @@ bool TComPort::CreateHandle() {
 bool TComPort::Reconnect() {
   const HANDLE lost = FHandle;
   try {
-    CreateHandle();
+    // The device the port was lost on, not the name looked up anew: the
+    // ports file may have changed or be half written meanwhile, and frames
+    // meant for this line must not go out on another.
+    OpenHandle(FDeviceName);
     ApplySettings();
   } catch (const std::exception&) {
     DestroyHandle();

@@ -308,7 +308,11 @@ class TComPort : public vcl::TComponent {
   // went pending), copies a read's bytes out and releases the block.
   std::int32_t FinishAsync(TAsyncBlock* Block, bool Wait);
   void StopEventThread();
-  // Opens the device again under the port's name and applies the settings;
+  // Opens `Name` (a port name or, on POSIX, a device path) into FHandle and
+  // records the device it reached in FDeviceName; throws EComHandle when
+  // the system refuses.
+  bool OpenHandle(std::string Name);
+  // Opens again the device the port was lost on and applies the settings;
   // on success the lost handle is closed, otherwise it is kept. Main thread.
   bool Reconnect();
 

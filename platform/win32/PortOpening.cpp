@@ -219,15 +219,24 @@ std::vector<Holder> DeviceHolders(dev_t device) {
   return holders;
 }
 
+bool OnlyFarEnd(const std::vector<Holder>& holders) {
+  return !holders.empty() &&
+         std::all_of(holders.begin(), holders.end(), [](const Holder& h) { return h.FarEnd; });
+}
+
 void NoteRefusal(PortOpening& o, int error) {
   switch (error) {
     case EBUSY:
     case EWOULDBLOCK: {
+      // A terminal's open answers EBUSY to an unprivileged opener only for
+      // exclusive mode (EAGAIN is a terminal still closing).
+      const bool exclusive = error == EBUSY;
       struct stat info {};
       if (::stat(o.Device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-        NoteBusy(o, DeviceHolders(info.st_rdev), false);
+        NoteBusy(o, DeviceHolders(info.st_rdev), exclusive);
       } else {
         o.Problem = OpenProblem::Busy;
+        o.Exclusive = exclusive;
       }
       return;
     }
@@ -256,7 +265,7 @@ void NoteBusy(PortOpening& o, std::vector<Holder> holders, bool exclusive) {
   o.Holders = std::move(holders);
   // The rivals are the ones to close; only when there are none (the far
   // end set exclusive mode itself) is the far end the one that holds it.
-  if (std::any_of(o.Holders.begin(), o.Holders.end(), [](const Holder& h) { return !h.FarEnd; })) {
+  if (!o.Holders.empty() && !OnlyFarEnd(o.Holders)) {
     std::erase_if(o.Holders, [](const Holder& h) { return h.FarEnd; });
   }
 }
@@ -288,6 +297,16 @@ std::string DescribeOpenFailure(const PortOpening& o) {
              ": sem permissão de acesso. Inclua o seu usuário no grupo dialout "
              "(sudo adduser $USER dialout) e entre de novo na sessão.";
     case OpenProblem::Busy: {
+      // Nothing but the far end holds the line, so the mode was left by a
+      // program that ended while the far end kept the line open (or the far
+      // end set it itself); restarting the far end is what frees the line.
+      if (o.Exclusive && OnlyFarEnd(o.Holders)) {
+        return Where(o) +
+               ": o modo exclusivo ficou ligado na linha, deixado por um programa que "
+               "terminou. Reinicie o programa da outra ponta da linha (por exemplo, o "
+               "simulador): " +
+               HolderList(o.Holders) + ".";
+      }
       const std::string mode = o.Exclusive ? ", em modo exclusivo," : "";
       if (o.Holders.empty()) {
         return Where(o) + ": em uso" + mode +

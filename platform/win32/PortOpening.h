@@ -45,6 +45,10 @@ struct Holder {
   bool FarEnd = false;
 };
 
+// Whether everyone in `holders` is the far end of the line; false when
+// there is nobody, as another user's holder goes unseen.
+bool OnlyFarEnd(const std::vector<Holder>& holders);
+
 struct PortOpening {
   std::string Name;       // as given: "COM1", or a device path
   std::string Device;     // what it stands for; empty when none could be named

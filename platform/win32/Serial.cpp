@@ -646,16 +646,24 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES
   struct stat info {};
   if (ioctl(fd, TCGETS2, &t) != 0 || fstat(fd, &info) != 0) return refuse(errno);
   // Another program's exclusive mode keeps out every opener but a
-  // privileged one; the tool respects it even then, and leaves it set.
+  // privileged one; the tool respects it even then, and leaves it set. The
+  // mode outlives the program that set it while the far end keeps the line
+  // open, so when the far end alone holds the device the mode is a leftover
+  // (or the far end's own) and the line is the tool's to take. It is still
+  // not the tool's to clear: it cannot tell whose it is.
   int locked = 0;
-  if (ioctl(fd, TIOCGEXCL, &locked) == 0 && locked) return busy(DeviceHolders(info.st_rdev), true);
+  const bool inherited = ioctl(fd, TIOCGEXCL, &locked) == 0 && locked;
+  if (inherited) {
+    std::vector<Holder> holders = DeviceHolders(info.st_rdev);
+    if (!OnlyFarEnd(holders)) return busy(std::move(holders), true);
+  }
   // TIOCEXCL keeps out later openers, but not a privileged one; the lock
   // keeps out every program that takes it, root included.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return refuse(errno);
     return busy(DeviceHolders(info.st_rdev), false);
   }
-  exclusive = ioctl(fd, TIOCEXCL) == 0;
+  if (!inherited) exclusive = ioctl(fd, TIOCEXCL) == 0;
   // Neither keeps out a program that opened the device earlier with a plain
   // open: the two would steal each other's bytes. The far end of a
   // pseudo-terminal holds its slave too, and is the line itself.

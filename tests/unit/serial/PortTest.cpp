@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -627,6 +628,36 @@ TEST_F(LostLineTest, ALostDeviceIsReopenedWithItsSettingsWhenItsPathComesBack) {
   port.Close();
   EXPECT_FALSE(port.Connected());
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Portas.Cnf may be rewritten while the port is lost (and read half
+// written); the port must not come back on whatever COM1 names by then.
+TEST_F(LostLineTest, ALostPortComesBackOnTheDeviceItWasLostOnWhateverPortasCnfSaysMeanwhile) {
+  story.Bind(port);
+  port.Open();
+  const PtyLine elsewhere;
+  const struct {
+    const char* what;
+    std::string portsFile;
+  } cases[] = {
+      {"emptied, as a rewrite leaves it for a moment", ""},
+      {"COM1 moved to another line", "COM1=" + elsewhere.SlavePath() + "\r\n"},
+  };
+  std::vector<PtyLine> backs(std::size(cases));
+  PtyLine* gone = &line;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    story.told.clear();
+    gone->HangUp();
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("lost"); }));
+    folder.WriteFile("Portas.Cnf", cases[i].portsFile);
+    Relink(backs[i].SlavePath());
+    ASSERT_TRUE(ServeUntil([&] { return story.Has("restored"); }));
+    EXPECT_EQ(link, port.DeviceName());
+    EXPECT_EQ(2, port.WriteString("ok", true));
+    EXPECT_EQ("ok", backs[i].Read(2, 2s));
+    gone = &backs[i];
+  }
 }
 
 TEST_F(LostLineTest, APortFailureInAHandlerOnADeviceThatWentIsTheLossNotABox) {

@@ -139,6 +139,21 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
       {"in use by someone unseen, exclusively",
        with(mapped, OpenProblem::Busy, [](PortOpening& o) { o.Exclusive = true; }),
        {at + "em uso, em modo exclusivo, por outro programa"}},
+      {"exclusive, with only the far end holding the line",
+       with(mapped, OpenProblem::Busy,
+            [](PortOpening& o) {
+              o.Exclusive = true;
+              o.Holders = {{733, "quorix-sim", true}};
+            }),
+       {at + "o modo exclusivo ficou ligado na linha, deixado por um programa que terminou",
+        "Reinicie o programa da outra ponta da linha (por exemplo, o simulador): quorix-sim "
+        "(pid 733)."}},
+      {"not exclusive, with only the far end holding the line",
+       with(mapped, OpenProblem::Busy,
+            [](PortOpening& o) {
+              o.Holders = {{733, "quorix-sim", true}};
+            }),
+       {at + "em uso por quorix-sim (pid 733). Feche esse programa"}},
       {"damaged line",
        with(mapped, OpenProblem::PortsFileDamaged,
             [](PortOpening& o) {

@@ -472,6 +472,45 @@ TEST_F(Line, ExclusiveModeSetByAnotherIsBusyAndStaysSet) {
   EXPECT_EQ(exclusive(), 0);
 }
 
+// A program that put the line in exclusive mode and ended without clearing
+// it (killed, say) leaves the mode on the line for as long as the far end
+// keeps the line open. The far end alone is then no reason to refuse the
+// line; anyone else still is. The kernel itself refuses an unprivileged
+// opener, who is told what left the mode and what frees the line.
+TEST_F(Line, ExclusiveModeWithOnlyTheFarEndHoldingTheLineIsALeftover) {
+  CloseHandle(port);
+  port = INVALID_HANDLE_VALUE;
+  const bool privileged = geteuid() == 0;
+  const struct {
+    const char* what;
+    int master;  // the holder's, when it is the far end
+    bool opens;  // for a privileged opener
+    std::string says;
+  } cases[] = {
+      {"the far end", master, true, path + ": o modo exclusivo ficou ligado na linha"},
+      {"another program", -1, false, path + ": em uso, em modo exclusivo, por sleep (pid "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Holding holder(path, c.master);
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+    const HANDLE opened = OpenPort(path);
+    if (c.opens && privileged) {
+      EXPECT_NE(opened, INVALID_HANDLE_VALUE) << win32posix::LastPortAdvice();
+      CloseHandle(opened);
+    } else {
+      EXPECT_EQ(opened, INVALID_HANDLE_VALUE);
+      const std::string advice = win32posix::LastPortAdvice();
+      EXPECT_EQ(advice.rfind(c.says, 0), 0u) << advice;
+    }
+    int mode = -1;
+    EXPECT_EQ(ioctl(slave, TIOCGEXCL, &mode), 0);
+    EXPECT_EQ(mode, 1) << "a mode the port did not set was cleared";
+    ASSERT_EQ(ioctl(slave, TIOCNXCL), 0);
+  }
+}
+
 struct StateCase {
   DWORD baud;
   BYTE size;
