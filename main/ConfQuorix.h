@@ -271,6 +271,10 @@ class TFrmConfVazao : public vcl::TForm {
   // the folder last shown on it, where a change of drive enters it again.
   std::string pastaDirLb_;
   std::map<std::string, std::string> pastaDoDrive_;
+  // DirTrab.Cnf is replaced only once it was read at creation (a failed
+  // step before skips that) or the technician chose a folder; else the
+  // start folder shown would be written over the one remembered.
+  bool gravaDirTrab_ = false;
 
   // The commands concern's part of a button press before the frame is
   // built: confirmations and clearing the echo. False cancels the send.

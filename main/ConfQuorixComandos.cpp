@@ -67,7 +67,7 @@ void TFrmConfVazao::EdParExit(QLineEdit* sender) {
   if (quorix::EntradaValida(vcl::Bytes(sender->text()), faixa, calha)) return;
   vcl::MessageDlg("Valor invalido ou fora de faixa", vcl::TMsgDlgType::mtError, vcl::mbOK);
   // The text stays as typed: the technician corrects it.
-  sender->setFocus();
+  vcl::SetFocus(sender);
 }
 
 void TFrmConfVazao::PbApagaEcoClick() {

@@ -156,11 +156,13 @@ bool TFrmConfVazao::EntraPasta(const std::string& pasta, std::string& razao) {
 void TFrmConfVazao::DirLbActivated(QListWidgetItem* item) {
   const std::string pasta = CaminhoSistema(item->data(Qt::UserRole).toString());
   if (pasta == pastaDirLb_) return;
+  gravaDirTrab_ = true;
   std::string razao;
   if (!EntraPasta(pasta, razao)) MostraFalhaPasta(pasta, razao);
 }
 
 void TFrmConfVazao::LeDirTrab() {
+  gravaDirTrab_ = true;
   WorkDir.clear();
   const std::string arquivo = JoinSettingsPath(StartDir, kArquivoDirTrab);
   std::error_code erro;
@@ -187,6 +189,7 @@ void TFrmConfVazao::DirLbChange() {
   WorkDir = pastaDirLb_;
   const std::string drive = CaminhoSistema(SelDrive->currentData().toString());
   const bool gravado =
+      gravaDirTrab_ &&
       vcl::SaveFileAtomically(JoinSettingsPath(StartDir, kArquivoDirTrab),
                               quorix::FormataDirTrabCnf({WorkDir, quorix::LetraDoDrive(drive)}));
   if (gravado) OpenDialog.InitialDir = WorkDir;
@@ -212,6 +215,7 @@ void TFrmConfVazao::SelDriveChange() {
     return;
   }
   LastDrive = raiz;
+  gravaDirTrab_ = true;
   std::error_code erro;
   const std::string atual = fs::current_path(erro).string();
   if (!erro && atual != pastaDirLb_) EntraPasta(atual, razao);

@@ -45,6 +45,11 @@ void OnExit(QWidget* control, std::function<void()> handler) {
   control->installEventFilter(new ExitFilter(control, std::move(handler)));
 }
 
+void SetFocus(QWidget* control) {
+  if (!control->isActiveWindow()) control->activateWindow();
+  control->setFocus();
+}
+
 QtTimerHost::~QtTimerHost() {
   for (auto& [id, timer] : timers_) delete timer;
 }

@@ -41,6 +41,13 @@ QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context,
 // it again.
 void OnExit(QWidget* control, std::function<void()> handler);
 
+// The form library's SetFocus: the control's window is made active too. A
+// box that has just closed can leave no window active (no window manager
+// hands the activation back), and a focus set in an inactive window only
+// waits there: a click on another control would then move no focus and run
+// no OnExit.
+void SetFocus(QWidget* control);
+
 class QtTimerHost : public ITimerHost {
  public:
   ~QtTimerHost() override;

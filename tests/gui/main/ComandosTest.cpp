@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,46 @@ TEST_F(Comandos, TheFocusLeavingAnEditRunsTheCheckAndComesBack) {
   conf->REditor->setFocus();
   EXPECT_TRUE(dialogos.shown().empty());
   EXPECT_TRUE(conf->REditor->hasFocus());
+}
+
+// A real box takes the activation from the window, and with no window
+// manager to hand it back none is active once the box closes. A press on a
+// button gives it the focus first (the release then goes to the box), so each
+// press must meet the check again.
+TEST_F(Comandos, EveryPressOnAButtonLeavingAnInvalidEditMeetsTheCheck) {
+  const auto quandoFor = [](const std::function<bool()>& feito) {
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while (!feito() && std::chrono::steady_clock::now() < limite) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return feito();
+  };
+  QWidget caixa;
+  const auto comoUmaCaixaReal = [&] {
+    caixa.show();
+    QApplication::setActiveWindow(&caixa);
+    caixa.hide();
+    QApplication::setActiveWindow(nullptr);
+  };
+  conf->show();
+  // The upload request of the first show.
+  ASSERT_EQ(linha.Read(4, 2s).size(), 4u);
+  for (const char* texto : {"0", ""}) {
+    SCOPED_TRACE(texto);
+    QApplication::setActiveWindow(conf.get());
+    conf->Edit4->setFocus();
+    ASSERT_TRUE(conf->Edit4->hasFocus());
+    conf->Edit4->setText(texto);
+    dialogos.Clear();
+    for (int vez = 1; vez <= 2; ++vez) {
+      SCOPED_TRACE(vez);
+      dialogos.Answer(vcl::mrOk, comoUmaCaixaReal);
+      conf->PbFeFreq->setFocus(Qt::MouseFocusReason);
+      ASSERT_EQ(dialogos.shown().size(), static_cast<std::size_t>(vez));
+      EXPECT_TRUE(quandoFor([&] { return conf->Edit4->hasFocus(); }));
+    }
+  }
+  EXPECT_EQ(linha.Read(1, 100ms), "");
 }
 
 TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {

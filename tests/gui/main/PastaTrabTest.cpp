@@ -162,6 +162,28 @@ TEST_F(PastaTrab, AStaleStoredFolderIsReportedOnceAndForgotten) {
   }
 }
 
+// A port that is not plugged in stops the creation before DirTrab.Cnf is
+// read; the window then shows the start folder, but the folder remembered
+// stays for the next start, until the technician picks another.
+TEST_F(PastaTrab, AFailedPortAtCreationKeepsTheStoredFolder) {
+  fs::create_directory(pasta.Path() + "/clientes");
+  const std::string clientes = Inicio() + "/clientes";
+  const std::string guardado = clientes + "\r\nc\r\n";
+  pasta.WriteFile("DirTrab.Cnf", guardado);
+  Cria("/nonexistent/ttyQX");
+  ASSERT_EQ(dialogos.shown().size(), 1u);
+  ASSERT_TRUE(dialogos.shown()[0].isException);
+  conf->show();
+  EXPECT_EQ(DirTrab(), guardado);
+  EXPECT_EQ(Atual(), Inicio());
+  EXPECT_EQ(conf->WorkDir, Inicio());
+  EXPECT_EQ(conf->SaveDialog.InitialDir, Inicio());
+
+  Entra("clientes");
+  EXPECT_EQ(DirTrab(), clientes + "\r\n/\r\n");
+  EXPECT_EQ(conf->OpenDialog.InitialDir, clientes);
+}
+
 // A DirTrab.Cnf that is a folder can be neither read nor replaced.
 TEST_F(PastaTrab, AnUnusableDirTrabCnfIsPassedOverSilently) {
   fs::create_directory(pasta.Path() + "/DirTrab.Cnf");
