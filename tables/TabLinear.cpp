@@ -398,7 +398,7 @@ void TFrmTabLinear::RecusaCaractere(char32_t caractere) {
 void TFrmTabLinear::ImagemGridMouseDown() {
   vcl::MessageDlg("Para a edição dos campos digite a senha", vcl::TMsgDlgType::mtInformation,
                   vcl::mbOK);
-  EdSenha->setFocus();
+  vcl::SetFocus(EdSenha);
 }
 
 void TFrmTabLinear::EdSenhaKeyDown(int Key) {

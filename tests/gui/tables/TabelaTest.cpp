@@ -175,6 +175,30 @@ TEST_F(Tabela, LockedAtEveryShowingAndOpenedOnlyByTheRightPassword) {
   EXPECT_EQ(pasta.FileText(quorix::kArquivoSenha).find("segredo"), std::string::npos);
 }
 
+// A real box takes the activation from the window, and with no window
+// manager to hand it back none is active once it closes: the password edit
+// must still get the focus, so typing goes there.
+TEST_F(Tabela, ThePasswordEditGetsTheFocusAfterTheBoxAsAfterARealOne) {
+  Abre();
+  QApplication::setActiveWindow(tab.get());
+  QWidget caixa;
+  dialogos.Answer(vcl::mrOk, [&] {
+    caixa.show();
+    QApplication::setActiveWindow(&caixa);
+    caixa.hide();
+    QApplication::setActiveWindow(nullptr);
+  });
+  QMouseEvent clique(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tab->ImagemGrid, &clique);
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kPedeSenha});
+  const auto limite = std::chrono::steady_clock::now() + 5s;
+  while (!tab->EdSenha->hasFocus() && std::chrono::steady_clock::now() < limite) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_TRUE(tab->EdSenha->hasFocus());
+}
+
 TEST_F(Tabela, TheFirstUnlockAsksForANewPasswordTwice) {
   struct Caso {
     const char* nome;
