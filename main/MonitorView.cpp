@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -45,10 +46,15 @@ class FocoSemPintura : public QObject {
 
 // Fusion paints a scroll bar with gradients through Qt's thread pool, which
 // costs the monitor a fifth of a request's CPU, as its scroll bars always
-// show and move with each line. The plain style paints them at a fraction
-// of that; elsewhere the platform's own style is kept.
+// show and repaint with each line. The plain style paints them at a fraction
+// of that; elsewhere the platform's own style is kept. The application's
+// style may be a proxy that keeps Fusion's look (the main window's tooltip
+// timing is one) and has no name of its own, so the style painted with is
+// the one at the end of the chain.
 QStyle* EstiloBarras() {
-  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
+  const QStyle* atual = QApplication::style();
+  while (const auto* proxy = qobject_cast<const QProxyStyle*>(atual)) atual = proxy->baseStyle();
+  if (atual->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
   static QStyle* const estilo = QStyleFactory::create("Windows");
   return estilo;
 }

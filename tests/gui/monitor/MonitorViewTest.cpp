@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +114,36 @@ TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   view.reset();
   DisplayPorta(monitor, Bytes({0x08}), 1);
   EXPECT_EQ(editor.toPlainText(), shown);
+}
+
+// Under Fusion, reached directly or through a proxy that keeps its look, the
+// bars take the plain style; under any other style they keep the
+// application's.
+TEST(MonitorView, ScrollBarsPaintPlainUnderFusion) {
+  const QString original = QApplication::style()->name();
+  const struct {
+    const char* caso;
+    std::function<QStyle*()> estilo;
+    bool simples;
+  } casos[] = {
+      {"Fusion", [] { return QStyleFactory::create("Fusion"); }, true},
+      {"a proxy of Fusion", [] { return new QProxyStyle(QStyleFactory::create("Fusion")); }, true},
+      {"Windows", [] { return QStyleFactory::create("Windows"); }, false},
+  };
+  for (const auto& c : casos) {
+    QApplication::setStyle(c.estilo());
+    TMonitorLinhas monitor;
+    QPlainTextEdit editor;
+    quorix::MonitorView view(monitor, &editor);
+    for (const QScrollBar* barra : {editor.verticalScrollBar(), editor.horizontalScrollBar()}) {
+      if (c.simples) {
+        EXPECT_EQ(barra->style()->name().toLower(), "windows") << c.caso;
+      } else {
+        EXPECT_EQ(barra->style(), QApplication::style()) << c.caso;
+      }
+    }
+  }
+  QApplication::setStyle(QStyleFactory::create(original));
 }
 
 QAction* Acao(QMenu& menu, const char* texto) {
