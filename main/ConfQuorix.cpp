@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -29,8 +31,26 @@ namespace {
 constexpr int kEsperaDica = 50;
 constexpr int kDuracaoDica = 25000;
 
+// True when `texto` drawn in `retangulo` could put no pixel inside what the
+// painter may paint now. A widget's repaint clips to the part that changed,
+// but the style lays out and shapes a text even when none of it shows:
+// every send repaints the clicked button, and with it the part of its group
+// box behind the button, title included.
+bool TextoForaDaPintura(const QPainter* pintor, const QRect& retangulo) {
+  const QPaintEngine* motor = pintor->paintEngine();
+  if (!motor) return false;
+  const QRegion pintavel = motor->systemClip();
+  if (pintavel.isEmpty()) return false;
+  // Glyphs may reach a little past the rectangle the text is laid out in.
+  const int folga = pintor->fontMetrics().height();
+  const QRect area = retangulo.adjusted(-folga, -folga, folga, folga);
+  if (pintor->hasClipping() && !pintor->clipBoundingRect().intersects(area)) return true;
+  return !pintavel.intersects(pintor->deviceTransform().mapRect(QRectF(area)).toAlignedRect());
+}
+
 // The application's tooltip timing is a style hint in Qt; this style keeps
-// the look of the style it wraps.
+// the look of the style it wraps, and spares the texts a repaint does not
+// reach.
 class TEstiloDicas : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -38,6 +58,12 @@ class TEstiloDicas : public QProxyStyle {
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_ToolTip_WakeUpDelay) return kEsperaDica;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
+                    bool enabled, const QString& text,
+                    QPalette::ColorRole textRole) const override {
+    if (TextoForaDaPintura(painter, rect)) return;
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
   }
 };
 
