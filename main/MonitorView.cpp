@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,6 +62,74 @@ QStyle* EstiloBarras() {
   return estilo;
 }
 
+// The box calls for its vertical bar's repaint on every line added or
+// deleted, even when the bar's range and position stay as they were, as
+// they do while the lines fit the box or the box is full. The bar keeps the
+// picture of its last paint and shows it again while nothing it is drawn
+// from has changed; pointed at or pressed it paints as usual.
+class BarraComMemoria : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* evento) override {
+    if (underMouse() || isSliderDown() || QApplication::mouseButtons() != Qt::NoButton) {
+      imagem_ = QPixmap();
+      QScrollBar::paintEvent(evento);
+      return;
+    }
+    QStyleOptionSlider opcao;
+    initStyleOption(&opcao);
+    opcao.subControls = QStyle::SC_All;
+    const Chave chave = ChaveDe(opcao);
+    if (imagem_.isNull() || !(chave == chave_)) {
+      const qreal escala = devicePixelRatioF();
+      imagem_ = QPixmap(size() * escala);
+      imagem_.setDevicePixelRatio(escala);
+      QPainter pintor(&imagem_);
+      // What a painter on the bar itself starts with; the plain style's
+      // groove pattern shows the background between its dots.
+      pintor.setPen(palette().color(foregroundRole()));
+      pintor.setBackground(palette().brush(backgroundRole()));
+      pintor.setFont(font());
+      pintor.fillRect(rect(), palette().brush(backgroundRole()));
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &pintor, this);
+      chave_ = chave;
+    }
+    QPainter(this).drawPixmap(0, 0, imagem_);
+  }
+
+ private:
+  struct Chave {
+    QRect rect;
+    int estado, minimo, maximo, posicao, valor, passo, pagina;
+    bool horizontal, invertida, direita;
+    qint64 paleta;
+    const QStyle* estilo;
+    qreal escala;
+    bool operator==(const Chave&) const = default;
+  };
+  Chave ChaveDe(const QStyleOptionSlider& o) const {
+    return {o.rect,
+            static_cast<int>(o.state),
+            o.minimum,
+            o.maximum,
+            o.sliderPosition,
+            o.sliderValue,
+            o.singleStep,
+            o.pageStep,
+            o.orientation == Qt::Horizontal,
+            o.upsideDown,
+            o.direction == Qt::RightToLeft,
+            o.palette.cacheKey(),
+            style(),
+            devicePixelRatioF()};
+  }
+
+  QPixmap imagem_;
+  Chave chave_{};
+};
+
 QString EscolheArquivo(QWidget* pai) {
   return QFileDialog::getSaveFileName(pai, QString::fromUtf8("Salvar tráfego"), "trafego.txt",
                                       QString::fromUtf8("Texto (*.txt);;Todos os arquivos (*)"));
@@ -79,6 +150,8 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
   // Thousands of writes would otherwise pile up in the undo history.
   editor->setUndoRedoEnabled(false);
   editor->installEventFilter(new FocoSemPintura(editor));
+  editor->setVerticalScrollBar(new BarraComMemoria(Qt::Vertical));
+  editor->setHorizontalScrollBar(new BarraComMemoria(Qt::Horizontal));
   for (QScrollBar* barra : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
     if (QStyle* estilo = EstiloBarras()) barra->setStyle(estilo);
     // A scroll bar paints all of its area; said so, its repaint on every new

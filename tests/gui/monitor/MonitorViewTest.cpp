@@ -146,6 +146,48 @@ TEST(MonitorView, ScrollBarsPaintPlainUnderFusion) {
   QApplication::setStyle(QStyleFactory::create(original));
 }
 
+// A box's bars show where they stand after each change as the bars of a box
+// just shown in that state show it.
+TEST(MonitorView, ScrollBarsShowWhereTheyStand) {
+  struct Caixa {
+    TMonitorLinhas monitor;
+    QPlainTextEdit editor;
+    std::unique_ptr<quorix::MonitorView> view;
+    Caixa(int linhas, bool habilitada) {
+      while (monitor.Count() < linhas) DisplayPorta(monitor, Bytes({0x00, 0x10, 0x00, 0x7B}), 1);
+      view = std::make_unique<quorix::MonitorView>(monitor, &editor);
+      editor.resize(302, 141);
+      editor.setEnabled(habilitada);
+      editor.show();
+      QApplication::processEvents();
+    }
+  };
+  const struct {
+    const char* passo;
+    int linhas;
+    bool habilitada;
+  } passos[] = {
+      {"the lines fit", 2, true},
+      {"a few lines more than fit", 40, true},
+      {"many lines", 400, true},
+      {"disabled", 400, false},
+      {"enabled again, the lines fit", 2, true},
+  };
+  Caixa caixa(1, true);
+  for (const auto& p : passos) {
+    Caixa nova(p.linhas, p.habilitada);
+    for (auto barra : {&QPlainTextEdit::verticalScrollBar, &QPlainTextEdit::horizontalScrollBar}) {
+      QScrollBar* referencia = (nova.editor.*barra)();
+      QScrollBar* mudada = (caixa.editor.*barra)();
+      caixa.editor.setEnabled(p.habilitada);
+      mudada->setRange(referencia->minimum(), referencia->maximum());
+      mudada->setPageStep(referencia->pageStep());
+      mudada->setValue(referencia->value());
+      EXPECT_EQ(mudada->grab().toImage(), referencia->grab().toImage()) << p.passo;
+    }
+  }
+}
+
 QAction* Acao(QMenu& menu, const char* texto) {
   for (QAction* acao : menu.actions()) {
     if (acao->text() == QString::fromUtf8(texto)) return acao;
