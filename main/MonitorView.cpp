@@ -63,8 +63,8 @@ QStyle* EstiloBarras() {
 }
 
 // The box calls for its vertical bar's repaint on every line added or
-// deleted, even when the bar's range and position stay as they were, as
-// they do while the lines fit the box or the box is full. The bar keeps the
+// deleted, even when the bar looks as it did, as it does while the lines
+// fit the box. The bar keeps the
 // picture of its last paint and shows it again while nothing it is drawn
 // from has changed; pointed at or pressed it paints as usual.
 class BarraComMemoria : public QScrollBar {
@@ -110,20 +110,13 @@ class BarraComMemoria : public QScrollBar {
     bool operator==(const Chave&) const = default;
   };
   Chave ChaveDe(const QStyleOptionSlider& o) const {
-    return {o.rect,
-            static_cast<int>(o.state),
-            o.minimum,
-            o.maximum,
-            o.sliderPosition,
-            o.sliderValue,
-            o.singleStep,
-            o.pageStep,
-            o.orientation == Qt::Horizontal,
-            o.upsideDown,
-            o.direction == Qt::RightToLeft,
-            o.palette.cacheKey(),
-            style(),
-            devicePixelRatioF()};
+    return {o.rect, static_cast<int>(o.state), o.minimum, o.maximum, o.sliderPosition,
+            o.sliderValue, o.singleStep,
+            // With nothing to scroll the slider fills the groove whatever
+            // the page, which is the number of lines while they fit.
+            o.minimum == o.maximum && o.pageStep > 0 ? 1 : o.pageStep,
+            o.orientation == Qt::Horizontal, o.upsideDown, o.direction == Qt::RightToLeft,
+            o.palette.cacheKey(), style(), devicePixelRatioF()};
   }
 
   QPixmap imagem_;

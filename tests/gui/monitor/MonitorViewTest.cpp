@@ -168,6 +168,7 @@ TEST(MonitorView, ScrollBarsShowWhereTheyStand) {
     bool habilitada;
   } passos[] = {
       {"the lines fit", 2, true},
+      {"one line more, still fitting", 3, true},
       {"a few lines more than fit", 40, true},
       {"many lines", 400, true},
       {"disabled", 400, false},
