@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QStyleFactory>
 #include <filesystem>
+#include <unordered_map>
 
 #include "CnfUnidades.h"
 #include "CommCnf.h"
@@ -65,6 +66,48 @@ class TEstiloDicas : public QProxyStyle {
     if (TextoForaDaPintura(painter, rect)) return;
     QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
   }
+};
+
+// A click gives a button the focus and the send it makes gives the focus to
+// the monitor, so each send would repaint the button, and the group box and
+// window behind its rounded corners, for nothing: Fusion marks a button's
+// focus only once the keyboard has moved the focus, and a button that is
+// not a default button looks the same focused or not until then. This
+// filter lets a focus change through only when the button's look changes
+// with it, judged against the look it last painted with; it changes nothing
+// else a button does on a focus change, as such a button does nothing else
+// then.
+class TFocoSemPintura : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    auto* botao = static_cast<QPushButton*>(objeto);
+    if (evento->type() == QEvent::Paint) {
+      focoPintado_[botao] = FocoVisivel(botao);
+      return false;
+    }
+    if (evento->type() != QEvent::FocusIn && evento->type() != QEvent::FocusOut) return false;
+    // A pressed button is released when it loses the focus, and a default
+    // button passes its frame on; those go through.
+    if (botao->isDown() || botao->autoDefault() || botao->isDefault()) return false;
+    if (!EstiloDeFocoPorTeclado(botao)) return false;
+    return focoPintado_[botao] == FocoVisivel(botao);
+  }
+
+ private:
+  // What the style is told when it paints the button.
+  static bool FocoVisivel(const QWidget* botao) {
+    return botao->hasFocus() && botao->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  }
+  static bool EstiloDeFocoPorTeclado(const QWidget* botao) {
+    const QStyle* estilo = botao->style();
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(estilo)) {
+      estilo = proxy->baseStyle();
+    }
+    return estilo->name().compare("fusion", Qt::CaseInsensitive) == 0;
+  }
+
+  std::unordered_map<const QWidget*, bool> focoPintado_;
 };
 
 }  // namespace
@@ -121,7 +164,11 @@ void TFrmConfVazao::FormCreate() {
   if (!dynamic_cast<TEstiloDicas*>(QApplication::style())) {
     QApplication::setStyle(new TEstiloDicas(QStyleFactory::create(QApplication::style()->name())));
   }
-  for (QPushButton* botao : findChildren<QPushButton*>()) botao->setToolTipDuration(kDuracaoDica);
+  auto* focoSemPintura = new TFocoSemPintura(this);
+  for (QPushButton* botao : findChildren<QPushButton*>()) {
+    botao->setToolTipDuration(kDuracaoDica);
+    botao->installEventFilter(focoSemPintura);
+  }
 
   ScaleMulFreq = -1;
   ScaleMul420 = -1;
