@@ -32,11 +32,11 @@ namespace {
 constexpr int kEsperaDica = 50;
 constexpr int kDuracaoDica = 25000;
 
-// True when `texto` drawn in `retangulo` could put no pixel inside what the
+// True when a text drawn in `retangulo` could put no pixel inside what the
 // painter may paint now. A widget's repaint clips to the part that changed,
-// but the style lays out and shapes a text even when none of it shows:
-// every send repaints the clicked button, and with it the part of its group
-// box behind the button, title included.
+// but the style lays out and shapes a text even when none of it shows: a
+// button's repaint repaints the part of its group box behind it, and the
+// style drew the group box's title in full each time.
 bool TextoForaDaPintura(const QPainter* pintor, const QRect& retangulo) {
   const QPaintEngine* motor = pintor->paintEngine();
   if (!motor) return false;

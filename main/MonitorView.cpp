@@ -84,7 +84,9 @@ class BarraComMemoria : public QScrollBar {
     const Chave chave = ChaveDe(opcao);
     if (imagem_.isNull() || !(chave == chave_)) {
       const qreal escala = devicePixelRatioF();
-      imagem_ = QPixmap(size() * escala);
+      // A bar that moves draws anew on every line; its picture is drawn over
+      // in place rather than made again.
+      if (imagem_.size() != size() * escala) imagem_ = QPixmap(size() * escala);
       imagem_.setDevicePixelRatio(escala);
       QPainter pintor(&imagem_);
       // What a painter on the bar itself starts with; the plain style's
