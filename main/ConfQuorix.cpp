@@ -81,7 +81,10 @@ class TFocoSemPintura : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* objeto, QEvent* evento) override {
-    auto* botao = static_cast<QPushButton*>(objeto);
+    // While a button is destroyed its last events reach here as a plain
+    // widget's.
+    auto* botao = qobject_cast<QPushButton*>(objeto);
+    if (!botao) return false;
     if (evento->type() == QEvent::Paint) {
       focoPintado_[botao] = FocoVisivel(botao);
       return false;
