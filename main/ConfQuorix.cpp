@@ -6,12 +6,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleFactory>
 #include <filesystem>
+#include <unordered_map>
 
 #include "CnfUnidades.h"
 #include "CommCnf.h"
@@ -29,8 +32,26 @@ namespace {
 constexpr int kEsperaDica = 50;
 constexpr int kDuracaoDica = 25000;
 
+// True when a text drawn in `retangulo` could put no pixel inside what the
+// painter may paint now. A widget's repaint clips to the part that changed,
+// but the style lays out and shapes a text even when none of it shows: a
+// button's repaint repaints the part of its group box behind it, and the
+// style drew the group box's title in full each time.
+bool TextoForaDaPintura(const QPainter* pintor, const QRect& retangulo) {
+  const QPaintEngine* motor = pintor->paintEngine();
+  if (!motor) return false;
+  const QRegion pintavel = motor->systemClip();
+  if (pintavel.isEmpty()) return false;
+  // Glyphs may reach a little past the rectangle the text is laid out in.
+  const int folga = pintor->fontMetrics().height();
+  const QRect area = retangulo.adjusted(-folga, -folga, folga, folga);
+  if (pintor->hasClipping() && !pintor->clipBoundingRect().intersects(area)) return true;
+  return !pintavel.intersects(pintor->deviceTransform().mapRect(QRectF(area)).toAlignedRect());
+}
+
 // The application's tooltip timing is a style hint in Qt; this style keeps
-// the look of the style it wraps.
+// the look of the style it wraps, and spares the texts a repaint does not
+// reach.
 class TEstiloDicas : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -39,6 +60,57 @@ class TEstiloDicas : public QProxyStyle {
     if (hint == SH_ToolTip_WakeUpDelay) return kEsperaDica;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
+                    bool enabled, const QString& text,
+                    QPalette::ColorRole textRole) const override {
+    if (TextoForaDaPintura(painter, rect)) return;
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+  }
+};
+
+// A click gives a button the focus and the send it makes gives the focus to
+// the monitor, so each send would repaint the button, and the group box and
+// window behind its rounded corners, for nothing: Fusion marks a button's
+// focus only once the keyboard has moved the focus, and a button that is
+// not a default button looks the same focused or not until then. This
+// filter lets a focus change through only when the button's look changes
+// with it, judged against the look it last painted with; it changes nothing
+// else a button does on a focus change, as such a button does nothing else
+// then.
+class TFocoSemPintura : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    // While a button is destroyed its last events reach here as a plain
+    // widget's.
+    auto* botao = qobject_cast<QPushButton*>(objeto);
+    if (!botao) return false;
+    if (evento->type() == QEvent::Paint) {
+      focoPintado_[botao] = FocoVisivel(botao);
+      return false;
+    }
+    if (evento->type() != QEvent::FocusIn && evento->type() != QEvent::FocusOut) return false;
+    // A pressed button is released when it loses the focus, and a default
+    // button passes its frame on; those go through.
+    if (botao->isDown() || botao->autoDefault() || botao->isDefault()) return false;
+    if (!EstiloDeFocoPorTeclado(botao)) return false;
+    return focoPintado_[botao] == FocoVisivel(botao);
+  }
+
+ private:
+  // What the style is told when it paints the button.
+  static bool FocoVisivel(const QWidget* botao) {
+    return botao->hasFocus() && botao->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  }
+  static bool EstiloDeFocoPorTeclado(const QWidget* botao) {
+    const QStyle* estilo = botao->style();
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(estilo)) {
+      estilo = proxy->baseStyle();
+    }
+    return estilo->name().compare("fusion", Qt::CaseInsensitive) == 0;
+  }
+
+  std::unordered_map<const QWidget*, bool> focoPintado_;
 };
 
 }  // namespace
@@ -95,7 +167,11 @@ void TFrmConfVazao::FormCreate() {
   if (!dynamic_cast<TEstiloDicas*>(QApplication::style())) {
     QApplication::setStyle(new TEstiloDicas(QStyleFactory::create(QApplication::style()->name())));
   }
-  for (QPushButton* botao : findChildren<QPushButton*>()) botao->setToolTipDuration(kDuracaoDica);
+  auto* focoSemPintura = new TFocoSemPintura(this);
+  for (QPushButton* botao : findChildren<QPushButton*>()) {
+    botao->setToolTipDuration(kDuracaoDica);
+    botao->installEventFilter(focoSemPintura);
+  }
 
   ScaleMulFreq = -1;
   ScaleMul420 = -1;

@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -45,13 +49,81 @@ class FocoSemPintura : public QObject {
 
 // Fusion paints a scroll bar with gradients through Qt's thread pool, which
 // costs the monitor a fifth of a request's CPU, as its scroll bars always
-// show and move with each line. The plain style paints them at a fraction
-// of that; elsewhere the platform's own style is kept.
+// show and repaint with each line. The plain style paints them at a fraction
+// of that; elsewhere the platform's own style is kept. The application's
+// style may be a proxy that keeps Fusion's look (the main window's tooltip
+// timing is one) and has no name of its own, so the style painted with is
+// the one at the end of the chain.
 QStyle* EstiloBarras() {
-  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
+  const QStyle* atual = QApplication::style();
+  while (const auto* proxy = qobject_cast<const QProxyStyle*>(atual)) atual = proxy->baseStyle();
+  if (atual->name().compare("fusion", Qt::CaseInsensitive) != 0) return nullptr;
   static QStyle* const estilo = QStyleFactory::create("Windows");
   return estilo;
 }
+
+// The box calls for its vertical bar's repaint on every line added or
+// deleted, even when the bar looks as it did, as it does while the lines
+// fit the box. The bar keeps the
+// picture of its last paint and shows it again while nothing it is drawn
+// from has changed; pointed at or pressed it paints as usual.
+class BarraComMemoria : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* evento) override {
+    if (underMouse() || isSliderDown() || QApplication::mouseButtons() != Qt::NoButton) {
+      imagem_ = QPixmap();
+      QScrollBar::paintEvent(evento);
+      return;
+    }
+    QStyleOptionSlider opcao;
+    initStyleOption(&opcao);
+    opcao.subControls = QStyle::SC_All;
+    const Chave chave = ChaveDe(opcao);
+    if (imagem_.isNull() || !(chave == chave_)) {
+      const qreal escala = devicePixelRatioF();
+      // A bar that moves draws anew on every line; its picture is drawn over
+      // in place rather than made again.
+      if (imagem_.size() != size() * escala) imagem_ = QPixmap(size() * escala);
+      imagem_.setDevicePixelRatio(escala);
+      QPainter pintor(&imagem_);
+      // What a painter on the bar itself starts with; the plain style's
+      // groove pattern shows the background between its dots.
+      pintor.setPen(palette().color(foregroundRole()));
+      pintor.setBackground(palette().brush(backgroundRole()));
+      pintor.setFont(font());
+      pintor.fillRect(rect(), palette().brush(backgroundRole()));
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &opcao, &pintor, this);
+      chave_ = chave;
+    }
+    QPainter(this).drawPixmap(0, 0, imagem_);
+  }
+
+ private:
+  struct Chave {
+    QRect rect;
+    int estado, minimo, maximo, posicao, valor, passo, pagina;
+    bool horizontal, invertida, direita;
+    qint64 paleta;
+    const QStyle* estilo;
+    qreal escala;
+    bool operator==(const Chave&) const = default;
+  };
+  Chave ChaveDe(const QStyleOptionSlider& o) const {
+    return {o.rect, static_cast<int>(o.state), o.minimum, o.maximum, o.sliderPosition,
+            o.sliderValue, o.singleStep,
+            // With nothing to scroll the slider fills the groove whatever
+            // the page, which is the number of lines while they fit.
+            o.minimum == o.maximum && o.pageStep > 0 ? 1 : o.pageStep,
+            o.orientation == Qt::Horizontal, o.upsideDown, o.direction == Qt::RightToLeft,
+            o.palette.cacheKey(), style(), devicePixelRatioF()};
+  }
+
+  QPixmap imagem_;
+  Chave chave_{};
+};
 
 QString EscolheArquivo(QWidget* pai) {
   return QFileDialog::getSaveFileName(pai, QString::fromUtf8("Salvar tráfego"), "trafego.txt",
@@ -73,6 +145,8 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
   // Thousands of writes would otherwise pile up in the undo history.
   editor->setUndoRedoEnabled(false);
   editor->installEventFilter(new FocoSemPintura(editor));
+  editor->setVerticalScrollBar(new BarraComMemoria(Qt::Vertical));
+  editor->setHorizontalScrollBar(new BarraComMemoria(Qt::Horizontal));
   for (QScrollBar* barra : {editor->verticalScrollBar(), editor->horizontalScrollBar()}) {
     if (QStyle* estilo = EstiloBarras()) barra->setStyle(estilo);
     // A scroll bar paints all of its area; said so, its repaint on every new

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <unordered_map>
 #include <vector>
 
 namespace vcl {
@@ -30,14 +31,25 @@ class TForm : public QWidget {
   // The last-created control of kind T whose Tag is `tag`, or nullptr.
   template <class T>
   T* FindByTag(int tag) const {
-    for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
-      if (auto* control = qobject_cast<T*>(*it); control && Tag(control) == tag) return control;
+    const std::vector<QObject*>& mesmoTag = ComTag(tag);
+    for (auto it = mesmoTag.rbegin(); it != mesmoTag.rend(); ++it) {
+      if (auto* control = qobject_cast<T*>(*it)) return control;
     }
     return nullptr;
   }
 
  private:
+  // The controls whose Tag is `tag`, in creation order. Every reply and
+  // every send looks controls up by Tag, and reading a Tag goes through
+  // Qt's property lookup by name, so the window reads each control's Tag
+  // once and groups the controls by it; the scan then visits only those.
+  const std::vector<QObject*>& ComTag(int tag) const;
+
   std::vector<QObject*> components_;
+  // Rebuilt when a control was added since, or a Tag was set anywhere.
+  mutable std::unordered_map<int, std::vector<QObject*>> porTag_;
+  mutable std::size_t indexados_ = 0;
+  mutable unsigned geracaoTags_ = 0;
 };
 
 }  // namespace vcl

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -206,6 +209,40 @@ TEST_F(Comandos, EveryPressOnAButtonLeavingAnInvalidEditMeetsTheCheck) {
     }
   }
   EXPECT_EQ(linha.Read(1, 100ms), "");
+}
+
+// What the screen shows of a button as the focus comes and goes: a click
+// and the send that moves the focus on leave it as it was; the keyboard
+// brings its focus frame, and takes it away.
+TEST_F(Comandos, AButtonShowsTheFocusOnlyWhenTheKeyboardMovedIt) {
+  conf->show();
+  QApplication::setActiveWindow(conf.get());
+  QPushButton* botao = conf->PbLarguraCalha;
+  const auto naTela = [&] {
+    QApplication::processEvents();
+    const QRect area(botao->mapTo(conf.get(), QPoint(0, 0)), botao->size());
+    return QGuiApplication::primaryScreen()->grabWindow(conf->winId()).toImage().copy(area);
+  };
+  const auto tecla = [](Qt::Key qual, Qt::KeyboardModifiers modificadores) {
+    QKeyEvent evento(QEvent::KeyPress, qual, modificadores);
+    QApplication::sendEvent(QApplication::focusWidget(), &evento);
+  };
+  const QImage comoEra = naTela();
+
+  botao->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(naTela(), comoEra);
+  botao->click();
+  ASSERT_TRUE(conf->REditor->hasFocus());
+  EXPECT_EQ(naTela(), comoEra);
+
+  botao->setFocus(Qt::MouseFocusReason);
+  tecla(Qt::Key_Tab, Qt::NoModifier);
+  tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(botao->hasFocus());
+  EXPECT_NE(naTela(), comoEra);
+  tecla(Qt::Key_Tab, Qt::NoModifier);
+  ASSERT_FALSE(botao->hasFocus());
+  EXPECT_EQ(naTela(), comoEra);
 }
 
 TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {

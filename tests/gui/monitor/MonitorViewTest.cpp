@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +114,79 @@ TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
   view.reset();
   DisplayPorta(monitor, Bytes({0x08}), 1);
   EXPECT_EQ(editor.toPlainText(), shown);
+}
+
+// Under Fusion, reached directly or through a proxy that keeps its look, the
+// bars take the plain style; under any other style they keep the
+// application's.
+TEST(MonitorView, ScrollBarsPaintPlainUnderFusion) {
+  const QString original = QApplication::style()->name();
+  const struct {
+    const char* caso;
+    std::function<QStyle*()> estilo;
+    bool simples;
+  } casos[] = {
+      {"Fusion", [] { return QStyleFactory::create("Fusion"); }, true},
+      {"a proxy of Fusion", [] { return new QProxyStyle(QStyleFactory::create("Fusion")); }, true},
+      {"Windows", [] { return QStyleFactory::create("Windows"); }, false},
+  };
+  for (const auto& c : casos) {
+    QApplication::setStyle(c.estilo());
+    TMonitorLinhas monitor;
+    QPlainTextEdit editor;
+    quorix::MonitorView view(monitor, &editor);
+    for (const QScrollBar* barra : {editor.verticalScrollBar(), editor.horizontalScrollBar()}) {
+      if (c.simples) {
+        EXPECT_EQ(barra->style()->name().toLower(), "windows") << c.caso;
+      } else {
+        EXPECT_EQ(barra->style(), QApplication::style()) << c.caso;
+      }
+    }
+  }
+  QApplication::setStyle(QStyleFactory::create(original));
+}
+
+// A box's bars show where they stand after each change as the bars of a box
+// just shown in that state show it.
+TEST(MonitorView, ScrollBarsShowWhereTheyStand) {
+  struct Caixa {
+    TMonitorLinhas monitor;
+    QPlainTextEdit editor;
+    std::unique_ptr<quorix::MonitorView> view;
+    Caixa(int linhas, bool habilitada) {
+      while (monitor.Count() < linhas) DisplayPorta(monitor, Bytes({0x00, 0x10, 0x00, 0x7B}), 1);
+      view = std::make_unique<quorix::MonitorView>(monitor, &editor);
+      editor.resize(302, 141);
+      editor.setEnabled(habilitada);
+      editor.show();
+      QApplication::processEvents();
+    }
+  };
+  const struct {
+    const char* passo;
+    int linhas;
+    bool habilitada;
+  } passos[] = {
+      {"the lines fit", 2, true},
+      {"one line more, still fitting", 3, true},
+      {"a few lines more than fit", 40, true},
+      {"many lines", 400, true},
+      {"disabled", 400, false},
+      {"enabled again, the lines fit", 2, true},
+  };
+  Caixa caixa(1, true);
+  for (const auto& p : passos) {
+    Caixa nova(p.linhas, p.habilitada);
+    for (auto barra : {&QPlainTextEdit::verticalScrollBar, &QPlainTextEdit::horizontalScrollBar}) {
+      QScrollBar* referencia = (nova.editor.*barra)();
+      QScrollBar* mudada = (caixa.editor.*barra)();
+      caixa.editor.setEnabled(p.habilitada);
+      mudada->setRange(referencia->minimum(), referencia->maximum());
+      mudada->setPageStep(referencia->pageStep());
+      mudada->setValue(referencia->value());
+      EXPECT_EQ(mudada->grab().toImage(), referencia->grab().toImage()) << p.passo;
+    }
+  }
 }
 
 QAction* Acao(QMenu& menu, const char* texto) {
