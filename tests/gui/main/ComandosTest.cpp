@@ -176,20 +176,7 @@ TEST_F(Comandos, TheFocusLeavingAnEditRunsTheCheckAndComesBack) {
 // button gives it the focus first (the release then goes to the box), so each
 // press must meet the check again.
 TEST_F(Comandos, EveryPressOnAButtonLeavingAnInvalidEditMeetsTheCheck) {
-  const auto quandoFor = [](const std::function<bool()>& feito) {
-    const auto limite = std::chrono::steady_clock::now() + 5s;
-    while (!feito() && std::chrono::steady_clock::now() < limite) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return feito();
-  };
   QWidget caixa;
-  const auto comoUmaCaixaReal = [&] {
-    caixa.show();
-    QApplication::setActiveWindow(&caixa);
-    caixa.hide();
-    QApplication::setActiveWindow(nullptr);
-  };
   conf->show();
   // The upload request of the first show.
   ASSERT_EQ(linha.Read(4, 2s).size(), 4u);
@@ -202,10 +189,10 @@ TEST_F(Comandos, EveryPressOnAButtonLeavingAnInvalidEditMeetsTheCheck) {
     dialogos.Clear();
     for (int vez = 1; vez <= 2; ++vez) {
       SCOPED_TRACE(vez);
-      dialogos.Answer(vcl::mrOk, comoUmaCaixaReal);
+      dialogos.Answer(vcl::mrOk, ComoUmaCaixaReal(caixa));
       conf->PbFeFreq->setFocus(Qt::MouseFocusReason);
       ASSERT_EQ(dialogos.shown().size(), static_cast<std::size_t>(vez));
-      EXPECT_TRUE(quandoFor([&] { return conf->Edit4->hasFocus(); }));
+      EXPECT_TRUE(QuandoFor([&] { return conf->Edit4->hasFocus(); }));
     }
   }
   EXPECT_EQ(linha.Read(1, 100ms), "");
@@ -313,18 +300,10 @@ std::vector<std::string> Divide(const std::string& quadros) {
 
 class Download : public Comandos {
  protected:
-  // The frames of the running sequence as they leave, one every 300 ms: the
-  // first 100 ms after the start, then each 300 ms after the one before.
+  // Parameter frames, then the three text frames.
   std::vector<std::string> Quadros(std::size_t quantos) {
-    std::vector<std::string> quadros;
-    for (std::size_t i = 0; i < quantos; ++i) {
-      clock.Advance(i == 0 ? 99 : 299);
-      EXPECT_EQ(linha.Read(1, 20ms), "") << "frame " << i << " went out early";
-      clock.Advance(1);
-      const std::size_t tamanho = i < 21 ? 4 : (i == 21 ? 18 : 6);
-      quadros.push_back(linha.Read(tamanho, 2s));
-    }
-    return quadros;
+    return QuadrosDaSequencia(
+        quantos, [](std::size_t i) -> std::size_t { return i < 21 ? 4 : (i == 21 ? 18 : 6); });
   }
 };
 

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QString>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ByteString.h"
 #include "CnfUnidades.h"
@@ -34,6 +38,27 @@ inline std::string Hex(const std::string& bytes) {
 
 inline std::string Utf8(const QString& texto) { return texto.toUtf8().toStdString(); }
 
+// Serves Qt's events until `feito` holds; false when 5 s passed first.
+inline bool QuandoFor(const std::function<bool()>& feito) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!feito() && std::chrono::steady_clock::now() < limite) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return feito();
+}
+
+// What a real message box does to the activation: it takes it from the
+// window, and with no window manager to hand it back none is active once
+// the box closes. For a scripted box's "while open".
+inline std::function<void()> ComoUmaCaixaReal(QWidget& caixa) {
+  return [&caixa] {
+    caixa.show();
+    QApplication::setActiveWindow(&caixa);
+    caixa.hide();
+    QApplication::setActiveWindow(nullptr);
+  };
+}
+
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
 
@@ -51,6 +76,22 @@ class Janelas : public ::testing::Test {
     conf.reset();
   }
   void TearDown() override { Destroi(); }
+
+  // The frames of a running paced sequence as they leave: the first 100 ms
+  // after the start, then each 300 ms after the one before; frame i is
+  // `tamanho(i)` bytes long.
+  std::vector<std::string> QuadrosDaSequencia(
+      std::size_t quantos, const std::function<std::size_t(std::size_t)>& tamanho) {
+    std::vector<std::string> quadros;
+    for (std::size_t i = 0; i < quantos; ++i) {
+      clock.Advance(i == 0 ? 99 : 299);
+      EXPECT_EQ(linha.Read(1, std::chrono::milliseconds(20)), "")
+          << "frame " << i << " went out early";
+      clock.Advance(1);
+      quadros.push_back(linha.Read(tamanho(i), std::chrono::seconds(2)));
+    }
+    return quadros;
+  }
 
   template <class T>
   T* Controle(const char* nome) const {

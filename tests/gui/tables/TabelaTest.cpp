@@ -120,16 +120,9 @@ class Tabela : public Janelas {
     return tab->GridLin->viewport()->findChild<QLineEdit*>();
   }
 
-  // The frames of a running sequence as they leave, one every 300 ms.
+  // The parameter frames of a running sequence as they leave.
   std::vector<std::string> Quadros(std::size_t quantos) {
-    std::vector<std::string> quadros;
-    for (std::size_t i = 0; i < quantos; ++i) {
-      clock.Advance(i == 0 ? 99 : 299);
-      EXPECT_EQ(linha.Read(1, 20ms), "") << "frame " << i << " went out early";
-      clock.Advance(1);
-      quadros.push_back(linha.Read(4, 2s));
-    }
-    return quadros;
+    return QuadrosDaSequencia(quantos, [](std::size_t) -> std::size_t { return 4; });
   }
 
   const quorix::THashSodium rapido = quorix::THashSodium::Minimo();
@@ -182,21 +175,12 @@ TEST_F(Tabela, ThePasswordEditGetsTheFocusAfterTheBoxAsAfterARealOne) {
   Abre();
   QApplication::setActiveWindow(tab.get());
   QWidget caixa;
-  dialogos.Answer(vcl::mrOk, [&] {
-    caixa.show();
-    QApplication::setActiveWindow(&caixa);
-    caixa.hide();
-    QApplication::setActiveWindow(nullptr);
-  });
+  dialogos.Answer(vcl::mrOk, ComoUmaCaixaReal(caixa));
   QMouseEvent clique(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(tab->ImagemGrid, &clique);
   ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kPedeSenha});
-  const auto limite = std::chrono::steady_clock::now() + 5s;
-  while (!tab->EdSenha->hasFocus() && std::chrono::steady_clock::now() < limite) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  EXPECT_TRUE(tab->EdSenha->hasFocus());
+  EXPECT_TRUE(QuandoFor([&] { return tab->EdSenha->hasFocus(); }));
 }
 
 TEST_F(Tabela, TheFirstUnlockAsksForANewPasswordTwice) {
