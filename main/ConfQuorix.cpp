@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QProxyStyle>
@@ -123,12 +124,16 @@ TFrmConfVazao::TFrmConfVazao(QWidget* parent) : vcl::TForm(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(FonteJanela());
-  setFixedSize(784, 452);
+  CriaControles();
+  // The frame grows by the menu bar's height, as a window's menu lies
+  // outside its client area.
+  const int barra = MenuPrincipal->sizeHint().height();
+  MenuPrincipal->setGeometry(0, 0, Cliente->width(), barra);
+  Cliente->move(0, barra);
+  setFixedSize(Cliente->width(), Cliente->height() + barra);
   if (const QScreen* tela = QGuiApplication::primaryScreen()) {
     move(tela->availableGeometry().center() - rect().center());
   }
-
-  CriaControles();
   MonitorView_ = std::make_unique<quorix::MonitorView>(Monitor, REditor);
   LigaEventos();
   vcl::Guard([this] { FormCreate(); });
@@ -204,6 +209,7 @@ void TFrmConfVazao::AtualizaDicaPorta() {
   // The hint the button was created with stays the first line.
   const QString dica = PbPorta->toolTip().section('\n', 0, 0);
   PbPorta->setToolTip(dica + '\n' + QString::fromUtf8(linha.c_str()));
+  AtualizaStatus();
 }
 
 void TFrmConfVazao::FormShow() {

@@ -17,6 +17,7 @@
 #include "Monitor.h"
 #include "Timers.h"
 
+class QAction;
 class QButtonGroup;
 class QColor;
 class QComboBox;
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
@@ -43,6 +45,14 @@ class TFrmConfVazao : public vcl::TForm {
   ~TFrmConfVazao() override;
   TFrmConfVazao(const TFrmConfVazao&) = delete;
   TFrmConfVazao& operator=(const TFrmConfVazao&) = delete;
+
+  // The menu bar stands above the client area, which every control is
+  // placed in, so the controls keep their places whatever the bar's height
+  // (ConfQuorixMenu.cpp). The status text at the bar's right end names the
+  // port, its device, speed and frame, or what keeps it from working.
+  QMenuBar* MenuPrincipal = nullptr;
+  QLabel* LabelStatus = nullptr;
+  QWidget* Cliente = nullptr;
 
   // Parameter rows: the button sends the parameter, the edit holds the value
   // to send (hint: its range) and the read-only echo shows what the
@@ -167,6 +177,14 @@ class TFrmConfVazao : public vcl::TForm {
   void PbAbreTabelaClick();
   void PbUnidadeClick();
 
+  // Menu entries with no button of their own.
+  void SairClick();
+  void SobreClick();
+  // The menu entry with this caption (UTF-8, as the menu shows it), or
+  // nullptr.
+  QAction* AcaoDoMenu(const char* legenda) const;
+  void AtualizaStatus();
+
   // Parameter protocol.
   void PbConfigClick(QPushButton* sender);
   void RecebeParametros(std::string& reply);
@@ -236,6 +254,7 @@ class TFrmConfVazao : public vcl::TForm {
   // not the group's bold, coloured title.
   void FonteNormal(QWidget* controle) const;
 
+  void CriaMenu();
   void CriaControles();
   void CriaCatalogo();
   void CriaPainelModbus();
@@ -275,6 +294,8 @@ class TFrmConfVazao : public vcl::TForm {
   // step before skips that) or the technician chose a folder; else the
   // start folder shown would be written over the one remembered.
   bool gravaDirTrab_ = false;
+  // Between the port's notice of a lost device and of its return.
+  bool portaPerdida_ = false;
 
   // The commands concern's part of a button press before the frame is
   // built: confirmations and clearing the echo. False cancels the send.

@@ -74,7 +74,7 @@ void TFrmConfVazao::CriaCatalogo() {
   for (std::size_t i = 0; i < quorix::kGruposCatalogo.size(); ++i) {
     const quorix::TGrupoCatalogo& grupo = quorix::kGruposCatalogo[i];
     this->*grupos[i] =
-        NovoGrupo(this, grupo.nome, grupo.titulo,
+        NovoGrupo(Cliente, grupo.nome, grupo.titulo,
                   {grupo.left, grupo.top, grupo.width, grupo.height}, QColor(255, 0, 0));
   }
   const auto grupoDe = [&](const TLinhaCatalogo& linha) {

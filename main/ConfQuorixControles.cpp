@@ -76,48 +76,52 @@ QLabel* TFrmConfVazao::NovoRotulo(QWidget* pai, const char* nome, const char* te
 }
 
 void TFrmConfVazao::CriaControles() {
+  CriaMenu();
+  Cliente = new QWidget(this);
+  Cliente->setObjectName("Cliente");
+  Cliente->setGeometry(0, 0, 784, 452);
   CriaCatalogo();
 
   PbLeitura =
-      NovoBotao(this, "PbLeitura", quorix::instrumento::kUpload, "UpLoad", {4, 308, 83, 26});
+      NovoBotao(Cliente, "PbLeitura", quorix::instrumento::kUpload, "UpLoad", {4, 308, 83, 26});
   PbLeitura->setToolTip(Texto("Faz UpLoad dos parâmetros do Quorix"));
-  PbDownLoad = NovoBotao(this, "PbDownLoad", 0, "DownLoad", {114, 308, 83, 26});
+  PbDownLoad = NovoBotao(Cliente, "PbDownLoad", 0, "DownLoad", {114, 308, 83, 26});
   PbDownLoad->setToolTip(Texto("Transmite todos os campos de parâmetros para o Quorix"));
-  PbApagaEco = NovoBotao(this, "PbApagaEco", 0, "Apaga Eco", {222, 308, 83, 26});
+  PbApagaEco = NovoBotao(Cliente, "PbApagaEco", 0, "Apaga Eco", {222, 308, 83, 26});
   PbApagaEco->setToolTip(Texto("Apaga eco dos parâmetros"));
-  PbUnidade = NovoBotao(this, "PbUnidade", 0, "Unidades", {4, 337, 83, 25});
+  PbUnidade = NovoBotao(Cliente, "PbUnidade", 0, "Unidades", {4, 337, 83, 25});
   PbUnidade->setToolTip(Texto("Unidades para leitura 4..20 mA."));
-  PbPorta = NovoBotao(this, "PbPorta", 0, "Porta serial", {114, 337, 83, 26});
+  PbPorta = NovoBotao(Cliente, "PbPorta", 0, "Porta serial", {114, 337, 83, 26});
   PbPorta->setToolTip(Texto("Configura Porta serial"));
-  BitBtn1 = NovoBotao(this, "BitBtn1", 0, "Apaga Rx", {222, 337, 83, 26});
+  BitBtn1 = NovoBotao(Cliente, "BitBtn1", 0, "Apaga Rx", {222, 337, 83, 26});
   BitBtn1->setToolTip(Texto("Apaga janela de valores recebidos"));
 
-  PbZeroTot = NovoBotao(this, "PbZeroTot", quorix::instrumento::kZeroTotaliser, "Zera totalizador",
-                        {311, 278, 110, 25});
+  PbZeroTot = NovoBotao(Cliente, "PbZeroTot", quorix::instrumento::kZeroTotaliser,
+                        "Zera totalizador", {311, 278, 110, 25});
   QPalette vermelho = PbZeroTot->palette();
   vermelho.setColor(QPalette::ButtonText, kVermelho);
   PbZeroTot->setPalette(vermelho);
-  EdVersao = NovoEdit(this, "EdVersao", 0, "0.0.0", {430, 280, 34, 21},
+  EdVersao = NovoEdit(Cliente, "EdVersao", 0, "0.0.0", {430, 280, 34, 21},
                       "Versão do firmware (valor do instrumento)");
   // In the free space of the right-hand column, under "Arquivo".
-  ProgressoDownload = Add(new QProgressBar(this), "ProgressoDownload");
+  ProgressoDownload = Add(new QProgressBar(Cliente), "ProgressoDownload");
   ProgressoDownload->setGeometry(618, 246, 161, 16);
   ProgressoDownload->setFormat("%v / %m");
   ProgressoDownload->setAccessibleName("Progresso do DownLoad");
   ProgressoDownload->hide();
-  Label10 = NovoRotulo(this, "Label10", "Versão do firmware do Quorix", {469, 284, 148, 13});
+  Label10 = NovoRotulo(Cliente, "Label10", "Versão do firmware do Quorix", {469, 284, 148, 13});
 
-  REditor = Add(new QPlainTextEdit(this), "REditor");
+  REditor = Add(new QPlainTextEdit(Cliente), "REditor");
   REditor->setGeometry(311, 307, 302, 141);
   REditor->setAccessibleName(Texto("Monitor de tráfego"));
 
-  DirLb = Add(new QListWidget(this), "DirLb");
+  DirLb = Add(new QListWidget(Cliente), "DirLb");
   DirLb->setGeometry(618, 8, 161, 148);
   DirLb->setAccessibleName("Pasta de trabalho");
-  SelDrive = Add(new QComboBox(this), "SelDrive");
+  SelDrive = Add(new QComboBox(Cliente), "SelDrive");
   SelDrive->setGeometry(618, 162, 161, 21);
   SelDrive->setAccessibleName("Unidade de disco");
-  GroupBox6 = NovoGrupo(this, "GroupBox6", "Arquivo", {618, 185, 161, 46}, kVerde);
+  GroupBox6 = NovoGrupo(Cliente, "GroupBox6", "Arquivo", {618, 185, 161, 46}, kVerde);
   PbSalva = NovoBotao(GroupBox6, "PbSalva", 0, "Salva", {8, 16, 70, 24});
   PbSalva->setToolTip(Texto("Salva todos os parâmetros em disco"));
   PbAbre = NovoBotao(GroupBox6, "PbAbre", 0, "Abre", {83, 16, 70, 24});
@@ -130,7 +134,7 @@ void TFrmConfVazao::CriaControles() {
 }
 
 void TFrmConfVazao::CriaPainelModbus() {
-  GroupBox7 = NovoGrupo(this, "GroupBox7", "Leituras modbus", {4, 364, 302, 85}, kVerde);
+  GroupBox7 = NovoGrupo(Cliente, "GroupBox7", "Leituras modbus", {4, 364, 302, 85}, kVerde);
   PbInst = NovoBotao(GroupBox7, "PbInst", 0, "Valor inst.", {6, 18, 75, 22});
   PbInst->setToolTip(Texto("Leitura Modbus do valor instantâneo"));
   EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 70, 21},
@@ -180,7 +184,7 @@ void TFrmConfVazao::CriaPainelModbus() {
 }
 
 void TFrmConfVazao::CriaMarca() {
-  Panel2 = Add(new QFrame(this), "Panel2");
+  Panel2 = Add(new QFrame(Cliente), "Panel2");
   Panel2->setGeometry(618, 279, 161, 169);
   Panel2->setFrameShape(QFrame::Panel);
   Panel2->setFrameShadow(QFrame::Raised);
@@ -252,7 +256,11 @@ void TFrmConfVazao::LigaEventos() {
     vcl::Guard([&] { ComPortRxChar(sender, InQue); });
   };
   ComPort.OnError = [this](vcl::TObject* sender) { vcl::Guard([&] { ComPortError(sender); }); };
-  ComPort.OnOpen = [this](vcl::TObject*) { AtualizaDicaPorta(); };
+  // A port opened anew, by the settings dialog say, is no longer the one lost.
+  ComPort.OnOpen = [this](vcl::TObject*) {
+    portaPerdida_ = false;
+    AtualizaDicaPorta();
+  };
   ComPort.OnDeviceLost = [this](vcl::TObject* sender) {
     vcl::Guard([&] { ComPortDeviceLost(sender); });
   };

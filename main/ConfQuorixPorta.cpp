@@ -30,6 +30,8 @@ void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
   TimerTx.SetEnabled(false);
   TimerTimeOutEco.SetEnabled(false);
   ProgressoDownload->hide();
+  portaPerdida_ = true;
+  AtualizaStatus();
 
   const std::string nome = NomePorta(ComPort);
   quorix::DisplayNota(Monitor, "Porta " + nome + " perdida");
@@ -40,6 +42,8 @@ void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
 }
 
 void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
+  portaPerdida_ = false;
+  AtualizaStatus();
   // The technician who plugged the adapter back sees the port working in
   // the monitor; a box would only ask for a click.
   quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");

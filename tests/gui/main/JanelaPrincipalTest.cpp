@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -120,7 +121,10 @@ TEST_F(Janelas, WindowAndCreationStepsSetTheirState) {
   Cria();
   ASSERT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
   EXPECT_EQ(Utf8(conf->windowTitle()), "Quorix Config tool");
-  EXPECT_EQ(conf->size(), QSize(784, 452));
+  // The menu bar stands outside the client area the controls are placed in.
+  EXPECT_EQ(conf->Cliente->size(), QSize(784, 452));
+  EXPECT_EQ(conf->Cliente->pos(), QPoint(0, conf->MenuPrincipal->height()));
+  EXPECT_EQ(conf->size(), QSize(784, 452 + conf->MenuPrincipal->height()));
   EXPECT_EQ(conf->minimumSize(), conf->maximumSize());
   const Qt::WindowFlags flags = conf->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);

@@ -1,6 +1,7 @@
 // The main window when its line goes and comes back: COM1 goes through a
 // link to the pseudo-terminal, as the simulator's --link makes it, so a new
 // line can come back under the same name.
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <filesystem>
@@ -67,6 +68,7 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   EXPECT_FALSE(conf->AwaitingReply);
   EXPECT_FALSE(conf->TimerTx.Enabled());
   EXPECT_TRUE(conf->ProgressoDownload->isHidden());
+  EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + link + " · porta perdida");
 
   // The request that went unanswered draws no time-out box on top of it.
   clock.Advance(5000);
@@ -81,6 +83,7 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   EXPECT_EQ(conf->Monitor.Linhas(4).front().atributos, quorix::kAtributosNota);
   EXPECT_TRUE(dialogos.shown().empty());
   EXPECT_TRUE(conf->ComPort.Connected());
+  EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + link + " · 2400 8N1");
   conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x01}));
   EXPECT_EQ(Hex(volta.Read(4, 2s)), "00 10 00 01 ");
 }

@@ -1,0 +1,44 @@
+#include "ResumoLinha.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr const char* kVelocidades[] = {"110",   "300",   "600",   "1200",  "2400",
+                                        "4800",  "9600",  "14400", "19200", "38400",
+                                        "56000", "57600", "115200"};
+constexpr char kParidades[] = {'N', 'O', 'E', 'M', 'S'};
+constexpr const char* kParadas[] = {"1", "1.5", "2"};
+
+template <class Tabela>
+bool Dentro(const Tabela& tabela, unsigned indice) {
+  return indice < std::size(tabela);
+}
+
+}  // namespace
+
+std::string ResumoQuadro(TBaudRate baud, TDataBits dados, TParityBits paridade, TStopBits parada) {
+  // Settings come from a file the technician may have edited: an ordinal
+  // out of range shows as "?" rather than reading past a table.
+  std::string texto = Dentro(kVelocidades, baud) ? kVelocidades[baud] : "?";
+  texto += ' ';
+  texto += dados <= dbEight ? static_cast<char>('5' + dados) : '?';
+  texto += Dentro(kParidades, paridade) ? kParidades[paridade] : '?';
+  texto += Dentro(kParadas, parada) ? kParadas[parada] : "?";
+  return texto;
+}
+
+std::string ResumoPorta(const std::string& nome, const std::string& dispositivo,
+                        const std::string& quadro, TEstadoPorta estado) {
+  std::string texto = nome.empty() ? "nenhuma porta" : nome;
+  if (!dispositivo.empty() && dispositivo != nome) texto += " · " + dispositivo;
+  switch (estado) {
+    case TEstadoPorta::Aberta:
+      return texto + " · " + quadro;
+    case TEstadoPorta::Fechada:
+      return texto + " · não abriu";
+    case TEstadoPorta::Perdida:
+      return texto + " · porta perdida";
+  }
+  return texto;
+}
