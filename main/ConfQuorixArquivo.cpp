@@ -4,6 +4,7 @@
 // reviewed and then sent to an instrument.
 #include <QFile>
 #include <QLineEdit>
+#include <filesystem>
 #include <string>
 
 #include "ArquivoFlow.h"
@@ -11,6 +12,7 @@
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "Instrumento.h"
 #include "QtVcl.h"
 #include "TabLinear.h"
 
@@ -24,6 +26,13 @@ const char* const kAtencaoSalva =
 // The file name as a message shows it.
 std::string NomeLegivel(const std::string& arquivo) {
   return QFile::decodeName(arquivo.c_str()).toStdString();
+}
+
+// A dialog proposes only the name of the file last used: a full path
+// would take it to that file's folder, away from the folder the list
+// shows, where the technician expects it to start.
+void ProporSoONome(vcl::TFileDialog& dialogo) {
+  dialogo.FileName = std::filesystem::path(dialogo.FileName).filename().string();
 }
 
 void MostraFalha(const char* oQue, const std::string& arquivo, const std::string& razao) {
@@ -44,6 +53,7 @@ void TFrmConfVazao::PbSalvaClick() {
   if (vcl::MessageDlg(kAtencaoSalva, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
     return;
   }
+  ProporSoONome(SaveDialog);
   if (!SaveDialog.Execute()) return;
   if (vcl::MessageDlg("Confirma salvar o arquivo:\r\n" + NomeLegivel(SaveDialog.FileName),
                       vcl::TMsgDlgType::mtInformation, vcl::mbYesNo) != vcl::mrYes) {
@@ -53,6 +63,7 @@ void TFrmConfVazao::PbSalvaClick() {
 }
 
 void TFrmConfVazao::PbAbreClick() {
+  ProporSoONome(OpenDialog);
   if (!OpenDialog.Execute()) return;
   // A later save proposes the file just opened.
   SaveDialog.FileName = OpenDialog.FileName;
@@ -106,9 +117,9 @@ void TFrmConfVazao::AbreArquivoFlow(const std::string& FileName) {
     FrmTabLinear->SetCelula(ponto + 1, 1, arquivo->tabela[ponto][0]);
     FrmTabLinear->SetCelula(ponto + 1, 2, arquivo->tabela[ponto][1]);
   }
-  FrmCnfUnidades->Edit1->setText(vcl::Latin1(arquivo->grandeza));
-  FrmCnfUnidades->Edit2->setText(vcl::Latin1(arquivo->grandezaAbrev));
-  FrmCnfUnidades->Edit3->setText(vcl::Latin1(arquivo->unidade));
+  FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityName, arquivo->grandeza);
+  FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityShort, arquivo->grandezaAbrev);
+  FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityUnit, arquivo->unidade);
   // Nothing on screen may claim to come from an instrument.
   PbApagaEcoClick();
 }

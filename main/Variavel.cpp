@@ -75,6 +75,23 @@ void PreencheFilaTabela(TFilaDownload& fila, int& cursor,
   cursor = 1;
 }
 
+std::string CelulaForaDaFaixa(const std::vector<std::pair<std::string, std::string>>& pontos) {
+  for (std::size_t i = 0; i < pontos.size(); ++i) {
+    for (const auto& [texto, linha] :
+         {std::pair{&pontos[i].first, "Fraquencia"}, std::pair{&pontos[i].second, "Vazão"}}) {
+      std::int32_t valor = 0;
+      // The queue keeps a cell's first 40 characters only.
+      if (texto->size() <= TItemDownload::kTamanhoTexto && vcl::TryStrToInt(*texto, valor) &&
+          valor >= 0 && valor <= 0xFFFF) {
+        continue;
+      }
+      return "Cél. " + std::to_string(i + 1) + ", " + linha + ": \"" + *texto +
+             "\" não é um número de 0 a 65535.";
+    }
+  }
+  return {};
+}
+
 std::string QuadroParametro(std::uint8_t codigo, const std::string& texto) {
   std::string quadro{'\0', static_cast<char>(codigo)};
   std::int32_t valor = 0;

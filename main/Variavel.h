@@ -73,6 +73,14 @@ void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TE
 void PreencheFilaTabela(TFilaDownload& fila, int& cursor,
                         const std::vector<std::pair<std::string, std::string>>& pontos);
 
+// Why the table download must not start: the first cell, in column order
+// and frequency before flow, whose text is not a whole number from 0 to
+// 65535 of at most 40 characters, named by its column and row; empty when
+// every cell is one. A larger number would reach the instrument as its low
+// 16 bits, a text that is not a number as a frame without a value, and a
+// longer one cut.
+std::string CelulaForaDaFaixa(const std::vector<std::pair<std::string, std::string>>& pontos);
+
 // The parameter frame of a code and a value text: 0x00, code, then the
 // value's high and low bytes when the text is an integer (low eight bits of
 // each), nothing when it is not.

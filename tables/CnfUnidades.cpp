@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 #include "ConfQuorix.h"
@@ -102,6 +103,17 @@ QLineEdit* TFrmCnfUnidades::EcoDoCodigo(std::uint8_t codigo) const {
     default:
       return nullptr;
   }
+}
+
+void TFrmCnfUnidades::DefineTexto(std::uint8_t codigo, const std::string& texto) {
+  auto* edit = FindByTag<QLineEdit>(codigo);
+  const QString novo = vcl::Latin1(texto);
+  const int largura = static_cast<int>(ins::TextLength(codigo));
+  // The limit goes back to the width first, or a longer text set before
+  // would keep the edit taking more than can be typed.
+  edit->setMaxLength(largura);
+  edit->setMaxLength(std::max(largura, static_cast<int>(novo.size())));
+  edit->setText(novo);
 }
 
 void TFrmCnfUnidades::ShowModal() {

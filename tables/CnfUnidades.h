@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Forms.h"
 
@@ -31,6 +32,12 @@ class TFrmCnfUnidades : public vcl::TForm {
 
   // The echo field of code 37, 38 or 39; nullptr for any other code.
   QLineEdit* EcoDoCodigo(std::uint8_t codigo) const;
+
+  // Puts a text that was not typed (one from a parameter file) into the
+  // input edit with this Tag whole: the edit's length limit holds what can
+  // be typed, and the sending itself cuts the text to its width after the
+  // blanks are removed, so a cut here would lose letters that fit.
+  void DefineTexto(std::uint8_t codigo, const std::string& texto);
 
   // Shows the window and returns when it is closed (its close box or
   // Escape); the other windows take no input meanwhile.

@@ -476,12 +476,19 @@ void TFrmTabLinear::PbZeraTabClick() {
 void TFrmTabLinear::PbZeraCelClick() { SetCelula(SelectedColumn, 2, "0"); }
 
 void TFrmTabLinear::PbDownLoadClick() {
-  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
-    return;
-  }
   std::vector<std::pair<std::string, std::string>> pontos;
   for (int coluna = 1; coluna <= quorix::instrumento::kTablePoints; ++coluna) {
     pontos.emplace_back(Celula(coluna, 1), Celula(coluna, 2));
+  }
+  // A cell the instrument cannot hold would go out changed; no part of the
+  // table goes before it is mended.
+  if (const std::string motivo = quorix::CelulaForaDaFaixa(pontos); !motivo.empty()) {
+    vcl::MessageDlg(motivo + "\r\nNenhum valor da tabela foi transmitido.",
+                    vcl::TMsgDlgType::mtError, vcl::mbOK);
+    return;
+  }
+  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
+    return;
   }
   // The filling starts with ZeraFilaDownLoad and puts the cursor back to 1.
   quorix::PreencheFilaTabela(quorix::DownloadQueue, quorix::DownloadCursor, pontos);

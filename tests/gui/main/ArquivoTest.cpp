@@ -21,6 +21,7 @@ namespace {
 
 using namespace quorix_test;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const char* const kAtencaoSalva =
     "ATENÇÃO:  Para salvar o arquivo tenha certeza que foi feito o UpLoad\r\n"
@@ -253,13 +254,36 @@ TEST_F(Arquivo, AbreFillsTheEditsTheGridAndTheNamesAndEmptiesEveryEcho) {
             "C");
   EXPECT_TRUE(EcosVazios());
 
-  // The next save proposes the file just opened, and with the echoes empty
-  // it stores 0 for every parameter.
+  // The next save proposes the file just opened, by its name in the folder
+  // the list shows, and with the echoes empty it stores 0 for every
+  // parameter.
   arquivos.Clear();
   Salva(alvo);
   ASSERT_EQ(arquivos.shown().size(), 1u);
-  EXPECT_EQ(arquivos.shown()[0].FileName, alvo);
+  EXPECT_EQ(arquivos.shown()[0].FileName, "cliente.Qrx");
+  EXPECT_EQ(arquivos.shown()[0].InitialDir, pasta.Path());
   EXPECT_EQ(Texto(alvo).substr(0, 9), "0\r\n0\r\n0\r\n");
+}
+
+TEST_F(Arquivo, NamesFromAFileAreKeptWholeAndCutOnlyAfterTheirBlanksGo) {
+  quorix::TArquivoFlow conteudo;
+  conteudo.grandeza = "AB CD EF GH IJ KL MN";
+  conteudo.grandezaAbrev = "N i v";
+  conteudo.unidade = "m3/h";
+  const std::string alvo = pasta.Path() + "/nomes.Qrx";
+  Escreve(alvo, quorix::FormataArquivoFlow(conteudo));
+  Abre(alvo);
+  EXPECT_EQ(Utf8(uni->Edit1->text()), "AB CD EF GH IJ KL MN");
+  uni->PbGrandeza->click();
+  EXPECT_EQ(linha.Read(18, 2s), Bytes({0x00, 0x25}) + "ABCDEFGHIJKLMN  ");
+  uni->PbGrandezaAbrev->click();
+  EXPECT_EQ(linha.Read(6, 2s), Bytes({0x00, 0x26}) + "Niv ");
+
+  // A shorter text, opened or typed, meets the edit's usual limit again.
+  conteudo.grandeza = "Vazao";
+  Escreve(alvo, quorix::FormataArquivoFlow(conteudo));
+  Abre(alvo);
+  EXPECT_EQ(uni->Edit1->maxLength(), 16);
 }
 
 TEST_F(Arquivo, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysAsItWas) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -100,6 +101,33 @@ TEST_F(PastaTrab, EnteringAFolderMovesThereWhileTheSettingsStayInTheStartFolder)
   EXPECT_EQ(Atual(), Inicio());
   EXPECT_EQ(DirTrab(), Inicio() + "\r\n/\r\n");
   EXPECT_EQ(dialogos.shown().size(), 2u);
+}
+
+TEST_F(PastaTrab, TheFileDialogsStartInTheListsFolderAfterAFileElsewhereWasOpened) {
+  fs::create_directories(pasta.Path() + "/antes");
+  fs::create_directories(pasta.Path() + "/depois");
+  const std::string alvo = Inicio() + "/antes/poco.Qrx";
+  pasta.WriteFile("antes/poco.Qrx", "1\r\n");
+  Cria();
+  conf->show();
+  arquivos.Choose(alvo);
+  dialogos.Answer(vcl::mrYes);
+  conf->PbAbre->click();
+  ASSERT_EQ(Utf8(conf->Edit30->text()), "1");
+
+  // The list moves on; both dialogs start there, proposing the name only.
+  Entra("depois");
+  arquivos.Clear();
+  arquivos.Cancel();
+  conf->PbAbre->click();
+  dialogos.Answer(vcl::mrYes);
+  arquivos.Cancel();
+  conf->PbSalva->click();
+  ASSERT_EQ(arquivos.shown().size(), 2u);
+  for (const vcl::TFileDialog& dialogo : arquivos.shown()) {
+    EXPECT_EQ(dialogo.InitialDir, Inicio() + "/depois");
+    EXPECT_EQ(dialogo.FileName, "poco.Qrx");
+  }
 }
 
 TEST_F(PastaTrab, AFolderThatCannotBeEnteredIsReportedAndTheListStays) {

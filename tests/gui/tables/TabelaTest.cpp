@@ -412,7 +412,6 @@ TEST_F(Tabela, DownloadSendsTheCellsPacedAndUploadAsksForThem) {
     tab->SetCelula(coluna, 2, std::to_string(200 + coluna));
   }
   tab->SetCelula(3, 2, "1500");
-  tab->SetCelula(5, 1, "");
 
   quorix::DownloadQueue[1].Codigo = 55;
   dialogos.Answer(vcl::mrNo);
@@ -435,7 +434,7 @@ TEST_F(Tabela, DownloadSendsTheCellsPacedAndUploadAsksForThem) {
   }
   EXPECT_EQ(Hex(quadros[0]), "00 28 00 01 ");
   EXPECT_EQ(Hex(quadros[5]), "00 2D 05 DC ");
-  EXPECT_EQ(Hex(quadros[8]), "00 30 00 7B ");
+  EXPECT_EQ(Hex(quadros[8]), "00 30 00 05 ");
   EXPECT_EQ(Hex(quadros[31]), "00 47 00 D8 ");
   EXPECT_EQ(conf->ProgressoDownload->maximum(), 32);
   EXPECT_EQ(conf->ProgressoDownload->value(), 32);
@@ -448,6 +447,33 @@ TEST_F(Tabela, DownloadSendsTheCellsPacedAndUploadAsksForThem) {
   clock.Advance(5000);
   tab->PbUpLoad->click();
   EXPECT_EQ(Hex(linha.Read(4, 2s)), "00 FE 00 7B ");
+}
+
+TEST_F(Tabela, ACellTheInstrumentCannotHoldStopsTheWholeDownloadAndIsNamed) {
+  Abre();
+  for (const char* texto : {"70000", "", "123456"}) {
+    SCOPED_TRACE(texto);
+    tab->SetCelula(7, 2, texto);
+    quorix::DownloadQueue[1].Codigo = 55;
+    dialogos.Clear();
+    tab->PbDownLoad->click();
+    ASSERT_EQ(dialogos.Texts(),
+              std::vector<std::string>{"Cél. 7, Vazão: \"" + std::string(texto) +
+                                       "\" não é um número de 0 a 65535.\r\n"
+                                       "Nenhum valor da tabela foi transmitido."});
+    EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
+    clock.Advance(1000);
+    EXPECT_EQ(linha.Read(1, 100ms), "");
+    EXPECT_EQ(quorix::DownloadQueue[1].Codigo, 55) << "the queue was left as it was";
+    EXPECT_FALSE(conf->TimerTx.Enabled());
+  }
+  // Mended, it goes after the usual question.
+  tab->SetCelula(7, 2, "65535");
+  dialogos.Clear();
+  dialogos.Answer(vcl::mrYes);
+  tab->PbDownLoad->click();
+  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaTabela});
+  EXPECT_EQ(Quadros(14)[13], Bytes({0x00, 0x35, 0xFF, 0xFF}));
 }
 
 TEST_F(Tabela, ATableDownloadReplacesTheRestOfARunningOne) {

@@ -190,4 +190,38 @@ TEST(DownloadQueue, ClearsCodesKeepsTextsAndCutsLongTexts) {
   EXPECT_THROW(fila[41], std::out_of_range);
 }
 
+TEST(Download, TheTableIsRefusedAtItsFirstCellThatIsNoSixteenBitNumber) {
+  struct Caso {
+    std::size_t coluna;
+    bool vazao;
+    std::string texto;
+    std::string motivo;  // empty: the table may go
+  };
+  const Caso casos[] = {
+      {16, true, "65535", ""},
+      {1, false, "0", ""},
+      {3, false, " $FF", ""},
+      {7, true, "70000", "Cél. 7, Vazão: \"70000\" não é um número de 0 a 65535."},
+      {2, false, "-1", "Cél. 2, Fraquencia: \"-1\" não é um número de 0 a 65535."},
+      {4, true, "1234567", "Cél. 4, Vazão: \"1234567\" não é um número de 0 a 65535."},
+      {5, false, "", "Cél. 5, Fraquencia: \"\" não é um número de 0 a 65535."},
+      {9, true, "1.5", "Cél. 9, Vazão: \"1.5\" não é um número de 0 a 65535."},
+      {12, true, std::string(39, ' ') + "12",
+       "Cél. 12, Vazão: \"" + std::string(39, ' ') + "12\" não é um número de 0 a 65535."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    std::vector<std::pair<std::string, std::string>> pontos(16, {"10", "20"});
+    auto& celula = caso.vazao ? pontos[caso.coluna - 1].second : pontos[caso.coluna - 1].first;
+    celula = caso.texto;
+    EXPECT_EQ(quorix::CelulaForaDaFaixa(pontos), caso.motivo);
+  }
+  // The first in column order is named, frequency before flow.
+  std::vector<std::pair<std::string, std::string>> pontos(16, {"10", "20"});
+  pontos[5] = {"x", "y"};
+  pontos[9].first = "99999";
+  EXPECT_EQ(quorix::CelulaForaDaFaixa(pontos),
+            "Cél. 6, Fraquencia: \"x\" não é um número de 0 a 65535.");
+}
+
 }  // namespace
