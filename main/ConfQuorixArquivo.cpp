@@ -109,6 +109,7 @@ void TFrmConfVazao::AbreArquivoFlow(const std::string& FileName) {
   FrmCnfUnidades->Edit1->setText(vcl::Latin1(arquivo->grandeza));
   FrmCnfUnidades->Edit2->setText(vcl::Latin1(arquivo->grandezaAbrev));
   FrmCnfUnidades->Edit3->setText(vcl::Latin1(arquivo->unidade));
+  FrmCnfUnidades->MarcaNomesDefinidos();
   // Nothing on screen may claim to come from an instrument.
   PbApagaEcoClick();
 }
