@@ -229,7 +229,11 @@ void TFrmConfVazao::LigaSelDrive() {
       vcl::On(SelDrive, &QComboBox::currentIndexChanged, this, [this] { SelDriveChange(); });
 }
 
-void TFrmConfVazao::FormClose() { ComPort.Close(); }
+void TFrmConfVazao::FormClose() {
+  InterrompeDownload("pelo fechamento da janela");
+  AvisaDownloadInterrompido();
+  ComPort.Close();
+}
 
 void TFrmConfVazao::showEvent(QShowEvent* event) {
   vcl::TForm::showEvent(event);

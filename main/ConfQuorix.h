@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Comms.h"
+#include "Conferencia.h"
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "Monitor.h"
@@ -32,6 +35,8 @@ class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
 class QProgressBar;
+class TFrmCnfUnidades;
+class TFrmTabLinear;
 
 namespace quorix {
 struct TRegistro;
@@ -199,6 +204,29 @@ class TFrmConfVazao : public vcl::TForm {
   void TimerTxTimer();
   void TimerTimeOutEcoTimer();
 
+  // What the edits would send beside what the instrument reported, and the
+  // check of a download against its echoes (ConfQuorixConferencia.cpp).
+  vcl::TTimer TimerConferencia{nullptr, 2000, false};
+  void CopiaDoInstrumentoClick();
+  void CopiaDoInstrumentoTabela();
+  void CopiaDoInstrumentoNomes();
+  // The secondary windows hand themselves over once built.
+  void LigaConferencia(TFrmTabLinear& tabela);
+  void LigaConferencia(TFrmCnfUnidades& nomes);
+  // A download's question with what it would change below it.
+  std::string PerguntaDownload(const char* pergunta, bool comNomes) const;
+  std::string PerguntaTabela(const char* pergunta) const;
+  // The queue was filled by the main download (or the table's): each value
+  // is checked against the echo that comes back after its frame went out.
+  void IniciaConferencia(bool tabela, bool comNomes);
+  void AnotaEnviado(std::uint8_t codigo);
+  void AnotaEco(const quorix::TRegistro& registro);
+  void AguardaEcos();
+  void TimerConferenciaTimer();
+  // A download cut short; `porque` completes "O DownLoad foi interrompido".
+  void InterrompeDownload(const char* porque);
+  void AvisaDownloadInterrompido();
+
   // Send and receive.
   void Transmite(const std::string& frame);
   void ComPortRxChar(vcl::TObject* sender, std::int32_t InQue);
@@ -302,6 +330,20 @@ class TFrmConfVazao : public vcl::TForm {
   bool PreparaEnvio(std::uint8_t codigo);
 
   void MostraProgresso(int enviados);
+
+  void LigaConferencia();
+  std::vector<quorix::TValorEco> ValoresPrincipais(bool comNomes) const;
+  std::vector<quorix::TValorEco> ValoresTabela() const;
+  void MarcaLinha(std::uint8_t codigo);
+  void MarcaNome(std::uint8_t codigo);
+  void MarcaCelula(int coluna, int linha);
+  // The download being checked: what it sends, which codes have gone out,
+  // and what it checks ("parâmetros", "valores da tabela").
+  std::vector<quorix::TEnviado> enviados_;
+  std::set<std::uint8_t> codigosEnviados_;
+  std::string oQueConfere_;
+  // Told when the lost port is back, or at the close.
+  std::string avisoInterrompido_;
 
   void AplicaRegistro(const quorix::TRegistro& registro);
   // Writes a field the reply decoder fills; nullptr writes nothing.

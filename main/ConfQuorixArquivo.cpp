@@ -120,6 +120,7 @@ void TFrmConfVazao::AbreArquivoFlow(const std::string& FileName) {
   FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityName, arquivo->grandeza);
   FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityShort, arquivo->grandezaAbrev);
   FrmCnfUnidades->DefineTexto(quorix::instrumento::kQuantityUnit, arquivo->unidade);
+  FrmCnfUnidades->MarcaNomesDefinidos();
   // Nothing on screen may claim to come from an instrument.
   PbApagaEcoClick();
 }

@@ -34,6 +34,7 @@ void TFrmConfVazao::RecebeParametros(std::string& reply) {
   if (!AwaitingReply) return;
   for (const quorix::TRegistro& registro : quorix::DecodificaResposta(reply)) {
     AplicaRegistro(registro);
+    AnotaEco(registro);
   }
 }
 
@@ -43,6 +44,7 @@ void TFrmConfVazao::AplicaRegistro(const quorix::TRegistro& registro) {
     if (FrmTabLinear) {
       const int coluna = (codigo - ins::kFirstTableCode) / 2 + 1;
       const int linha = codigo % 2 == 0 ? 1 : 2;
+      FrmTabLinear->SetEcoCelula(coluna, linha, registro.exibicao);
       FrmTabLinear->SetCelula(coluna, linha, registro.exibicao);
     }
   } else if (registro.ehTexto) {

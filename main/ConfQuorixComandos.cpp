@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
+#include "TabLinear.h"
 #include "Validacao.h"
 
 namespace {
@@ -78,4 +79,7 @@ void TFrmConfVazao::PbApagaEcoClick() {
   FrmCnfUnidades->EdEcoGrandeza->setText("");
   FrmCnfUnidades->EdEcoGrandezaAbrev->setText("");
   FrmCnfUnidades->EdEcoUnidade->setText("");
+  for (int coluna = 1; coluna <= quorix::instrumento::kTablePoints; ++coluna) {
+    for (const int linha : {1, 2}) FrmTabLinear->SetEcoCelula(coluna, linha, "");
+  }
 }

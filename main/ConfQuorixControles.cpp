@@ -236,6 +236,7 @@ void TFrmConfVazao::LigaEventos() {
   }
   vcl::On(Rg4a20Itens, &QButtonGroup::idClicked, this, [this] { Rg4a20Click(); });
   LigaPainel();
+  LigaConferencia();
 
   TimerFimRx.Name = "TimerFimRx";
   TimerFimRx.OnTimer = [this] { TimerFimRxTimer(); };

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <optional>
 
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
@@ -28,14 +29,24 @@ int TamanhoDaSequencia(const quorix::TFilaDownload& fila) {
 }  // namespace
 
 void TFrmConfVazao::PbDownLoadClick() {
-  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
+  // The names window's defaults would overwrite the instrument's own names:
+  // the texts go only once the technician has set them.
+  const bool comNomes = FrmCnfUnidades->NomesDefinidos();
+  if (vcl::MessageDlg(PerguntaDownload(kConfirmaDownload, comNomes), vcl::TMsgDlgType::mtWarning,
+                      vcl::mbYesNo) == vcl::mrNo) {
     return;
   }
-  // The three names go out one byte per character; one that has no byte
-  // would go out as "?" in the middle of an otherwise good download.
-  for (const QLineEdit* nome :
-       {FrmCnfUnidades->Edit1, FrmCnfUnidades->Edit2, FrmCnfUnidades->Edit3}) {
-    if (!FrmCnfUnidades->TextoNoCodigo(nome, "O DownLoad não foi feito.")) return;
+  std::optional<quorix::TNomesGrandeza> nomes;
+  if (comNomes) {
+    // The three names go out one byte per character; one that has no byte
+    // would go out as "?" in the middle of an otherwise good download.
+    for (const QLineEdit* nome :
+         {FrmCnfUnidades->Edit1, FrmCnfUnidades->Edit2, FrmCnfUnidades->Edit3}) {
+      if (!FrmCnfUnidades->TextoNoCodigo(nome, "O DownLoad não foi feito.")) return;
+    }
+    nomes = quorix::TNomesGrandeza{vcl::Bytes(FrmCnfUnidades->Edit1->text()),
+                                   vcl::Bytes(FrmCnfUnidades->Edit2->text()),
+                                   vcl::Bytes(FrmCnfUnidades->Edit3->text())};
   }
   std::vector<quorix::TEditValor> edits;
   for (QObject* componente : Components()) {
@@ -43,10 +54,8 @@ void TFrmConfVazao::PbDownLoadClick() {
       edits.push_back({vcl::Tag(edit), vcl::Bytes(edit->text())});
     }
   }
-  quorix::PreencheFilaDownload(quorix::DownloadQueue, quorix::DownloadCursor, edits,
-                               vcl::Bytes(FrmCnfUnidades->Edit1->text()),
-                               vcl::Bytes(FrmCnfUnidades->Edit2->text()),
-                               vcl::Bytes(FrmCnfUnidades->Edit3->text()));
+  quorix::PreencheFilaDownload(quorix::DownloadQueue, quorix::DownloadCursor, edits, nomes);
+  IniciaConferencia(false, comNomes);
   TimerTx.SetEnabled(true);
 }
 
@@ -57,9 +66,11 @@ void TFrmConfVazao::TimerTxTimer() {
   const auto quadro = quorix::ProximoQuadroDownload(quorix::DownloadQueue, quorix::DownloadCursor);
   if (!quadro) {
     ProgressoDownload->hide();
+    AguardaEcos();
     return;
   }
   Transmite(*quadro);
+  AnotaEnviado(static_cast<std::uint8_t>((*quadro)[1]));
   TimerTimeOutEco.SetEnabled(true);
   MostraProgresso(quorix::DownloadCursor - 1);
 }

@@ -41,6 +41,7 @@ constexpr TEntradaMenu kEntradas[] = {
     // The download still asks before it sends; no single key starts it.
     {"&Instrumento", "DownLoad…", "", [](F& f) { f.PbDownLoadClick(); }},
     {"&Instrumento", "Apaga Eco", "", [](F& f) { f.PbApagaEcoClick(); }},
+    {"&Instrumento", "Copiar do instrumento", "", [](F& f) { f.CopiaDoInstrumentoClick(); }},
     {"&Instrumento", "Zera totalizador…", "", [](F& f) { f.PbConfigClick(f.PbZeroTot); }},
     {"&Instrumento", nullptr, "", nullptr},
     {"&Instrumento", "Valor inst.", "F7", [](F& f) { f.PbInstClick(); }},

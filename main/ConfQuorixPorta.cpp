@@ -30,6 +30,7 @@ void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
   TimerTx.SetEnabled(false);
   TimerTimeOutEco.SetEnabled(false);
   ProgressoDownload->hide();
+  InterrompeDownload("pela perda da porta");
   portaPerdida_ = true;
   AtualizaStatus();
 
@@ -47,4 +48,5 @@ void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
   // The technician who plugged the adapter back sees the port working in
   // the monitor; a box would only ask for a click.
   quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");
+  AvisaDownloadInterrompido();
 }

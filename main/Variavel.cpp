@@ -28,8 +28,7 @@ void ZeraFilaDownLoad(TFilaDownload& fila) {
 }
 
 void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TEditValor>& edits,
-                          const std::string& nomeGrandeza, const std::string& nomeAbreviado,
-                          const std::string& unidade) {
+                          const std::optional<TNomesGrandeza>& nomes) {
   ZeraFilaDownLoad(fila);
   int numero = 1;
   const auto enfileira = [&](std::int32_t codigo, const std::string& texto) {
@@ -52,12 +51,14 @@ void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TE
     enfileira(edit.tag, vcl::IntToStr(valor));
   }
 
-  const std::pair<std::uint8_t, const std::string*> nomes[] = {
-      {instrumento::kQuantityName, &nomeGrandeza},
-      {instrumento::kQuantityShort, &nomeAbreviado},
-      {instrumento::kQuantityUnit, &unidade}};
-  for (const auto& [codigo, texto] : nomes)
-    enfileira(codigo, QuadroTexto(codigo, *texto).substr(1));
+  if (nomes) {
+    const std::pair<std::uint8_t, const std::string*> textos[] = {
+        {instrumento::kQuantityName, &nomes->grandeza},
+        {instrumento::kQuantityShort, &nomes->abreviado},
+        {instrumento::kQuantityUnit, &nomes->unidade}};
+    for (const auto& [codigo, texto] : textos)
+      enfileira(codigo, QuadroTexto(codigo, *texto).substr(1));
+  }
 
   cursor = 1;
 }

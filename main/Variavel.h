@@ -55,15 +55,19 @@ struct TEditValor {
   std::string texto;
 };
 
+// The three quantity texts: name (code 37), short name (38), unit (39).
+struct TNomesGrandeza {
+  std::string grandeza, abreviado, unidade;
+};
+
 // The main window's download: clears the queue, then from entry 1 queues every
 // value edit (Tag 10..98), in creation order, as the decimal text of its
-// integer value with the first "." removed (0 when it is not a number), then
-// the three quantity texts (codes 37, 38, 39) as their text frames without
-// the leading 0x00. Puts the cursor back to 1; switching the sending timer on
-// is the window's part.
+// integer value with the first "." removed (0 when it is not a number), then,
+// when given, the three quantity texts as their text frames without the
+// leading 0x00. Puts the cursor back to 1; switching the sending timer on is
+// the window's part.
 void PreencheFilaDownload(TFilaDownload& fila, int& cursor, const std::vector<TEditValor>& edits,
-                          const std::string& nomeGrandeza, const std::string& nomeAbreviado,
-                          const std::string& unidade);
+                          const std::optional<TNomesGrandeza>& nomes);
 
 // The table download: clears the queue, then queues the 16 points column by
 // column, each point's frequency (codes 40, 42 ... 70) before its flow

@@ -41,7 +41,7 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(FonteJanela());
-  setFixedSize(392, 96);
+  setFixedSize(392, 124);
 
   struct Linha {
     std::uint8_t codigo;
@@ -86,6 +86,10 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     vcl::On(botao, &QPushButton::clicked, this, [this, botao] { PbCnfUnidadeClick(botao); });
     y += 28;
   }
+  PbCopiaInstrumento =
+      Add(new QPushButton(Texto("Copiar do instrumento"), this), "PbCopiaInstrumento");
+  PbCopiaInstrumento->setGeometry(216, y, 164, 24);
+  if (FrmConfVazao) FrmConfVazao->LigaConferencia(*this);
 }
 
 TFrmCnfUnidades::~TFrmCnfUnidades() {

@@ -29,6 +29,8 @@ class TFrmCnfUnidades : public vcl::TForm {
   QLineEdit* EdEcoGrandeza = nullptr;
   QLineEdit* EdEcoGrandezaAbrev = nullptr;
   QLineEdit* EdEcoUnidade = nullptr;
+  // Puts the instrument's three texts into the edits; sends nothing.
+  QPushButton* PbCopiaInstrumento = nullptr;
 
   // The echo field of code 37, 38 or 39; nullptr for any other code.
   QLineEdit* EcoDoCodigo(std::uint8_t codigo) const;
@@ -52,12 +54,20 @@ class TFrmCnfUnidades : public vcl::TForm {
   // was therefore not done (`consequencia`), and returns false.
   bool TextoNoCodigo(const QLineEdit* edit, const char* consequencia) const;
 
+  // Whether the edits were set since start-up (typed, copied from the
+  // instrument, opened from a file): only then do the texts go with the
+  // main window's download, which would otherwise write the defaults over
+  // the instrument's own names.
+  bool NomesDefinidos() const { return nomesDefinidos_; }
+  void MarcaNomesDefinidos() { nomesDefinidos_ = true; }
+
  protected:
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QEventLoop* modal_ = nullptr;
+  bool nomesDefinidos_ = false;
 };
 
 extern TFrmCnfUnidades* FrmCnfUnidades;

@@ -28,6 +28,8 @@ namespace {
 constexpr int kColunas = 17;
 constexpr int kLinhas = 3;
 constexpr int kVkReturn = 13;
+// Where a value cell keeps the instrument's value beside its own text.
+constexpr int kPapelEco = Qt::UserRole + 1;
 
 const char* const kConfirmaDownload =
     "ATENÇÃO: Esta operação ira transmitir toda a tabela de linearização \r\n"
@@ -202,7 +204,7 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   // Closing the main window ends the program even while this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(FonteJanela());
-  setFixedSize(716, 100);
+  setFixedSize(716, 128);
 
   GridLin = Add(new QTableWidget(kLinhas, kColunas, this), "GridLin");
   GridLin->setGeometry(8, 8, 700, 50);
@@ -268,6 +270,9 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   PbUpLoad->setToolTip(Texto("Recebe todos os parametros de linearização do instumento"));
   PbFecha = Add(new QPushButton(Texto("Fecha"), this), "PbFecha");
   PbFecha->setGeometry(628, 69, 80, 24);
+  PbCopiaInstrumento =
+      Add(new QPushButton(Texto("Copiar do instrumento"), this), "PbCopiaInstrumento");
+  PbCopiaInstrumento->setGeometry(444, 97, 164, 24);
 
   vcl::Guard([this] { FormCreate(); });
 
@@ -282,6 +287,7 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   vcl::On(PbDownLoad, &QPushButton::clicked, this, [this] { PbDownLoadClick(); });
   vcl::On(PbUpLoad, &QPushButton::clicked, this, [this] { PbUpLoadClick(); });
   vcl::On(PbFecha, &QPushButton::clicked, this, [this] { PbFechaClick(); });
+  if (FrmConfVazao) FrmConfVazao->LigaConferencia(*this);
 }
 
 TFrmTabLinear::~TFrmTabLinear() {
@@ -307,6 +313,14 @@ std::string TFrmTabLinear::Celula(int coluna, int linha) const {
 
 void TFrmTabLinear::SetCelula(int coluna, int linha, const std::string& texto) {
   GridLin->item(linha, coluna)->setText(vcl::Latin1(texto));
+}
+
+std::string TFrmTabLinear::EcoCelula(int coluna, int linha) const {
+  return vcl::Bytes(GridLin->item(linha, coluna)->data(kPapelEco).toString());
+}
+
+void TFrmTabLinear::SetEcoCelula(int coluna, int linha, const std::string& texto) {
+  GridLin->item(linha, coluna)->setData(kPapelEco, vcl::Latin1(texto));
 }
 
 void TFrmTabLinear::ZeraFilaDownLoad() { quorix::ZeraFilaDownLoad(quorix::DownloadQueue); }
@@ -487,11 +501,13 @@ void TFrmTabLinear::PbDownLoadClick() {
                     vcl::TMsgDlgType::mtError, vcl::mbOK);
     return;
   }
-  if (vcl::MessageDlg(kConfirmaDownload, vcl::TMsgDlgType::mtWarning, vcl::mbYesNo) == vcl::mrNo) {
+  if (vcl::MessageDlg(FrmConfVazao->PerguntaTabela(kConfirmaDownload), vcl::TMsgDlgType::mtWarning,
+                      vcl::mbYesNo) == vcl::mrNo) {
     return;
   }
   // The filling starts with ZeraFilaDownLoad and puts the cursor back to 1.
   quorix::PreencheFilaTabela(quorix::DownloadQueue, quorix::DownloadCursor, pontos);
+  FrmConfVazao->IniciaConferencia(true, false);
   FrmConfVazao->TimerTx.SetEnabled(true);
 }
 

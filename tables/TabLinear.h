@@ -33,6 +33,8 @@ class TFrmTabLinear : public vcl::TForm {
   QPushButton* PbDownLoad = nullptr;
   QPushButton* PbUpLoad = nullptr;  // Tag 254
   QPushButton* PbFecha = nullptr;
+  // Puts the instrument's value of every cell into the cell; sends nothing.
+  QPushButton* PbCopiaInstrumento = nullptr;
 
   // The column of the last selected cell.
   int SelectedColumn = 1;
@@ -40,6 +42,10 @@ class TFrmTabLinear : public vcl::TForm {
   // A cell's text as bytes, addressed (column, row) as the grid's cells.
   std::string Celula(int coluna, int linha) const;
   void SetCelula(int coluna, int linha, const std::string& texto);
+  // What the instrument last reported for a cell, by an upload or an echo;
+  // empty when it has not, or after "Apaga Eco".
+  std::string EcoCelula(int coluna, int linha) const;
+  void SetEcoCelula(int coluna, int linha, const std::string& texto);
 
   void FormCreate();
   // Ends the shared download queue at its first entry.

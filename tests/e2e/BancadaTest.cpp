@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,6 +35,15 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::string Texto(const QLineEdit* edit) { return vcl::Bytes(edit->text()); }
+
+// Types `texto` over what the edit holds, key by key, as the technician does.
+void Digita(QLineEdit* edit, const QString& texto) {
+  edit->selectAll();
+  for (const QChar caractere : texto) {
+    QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, QString(caractere));
+    QCoreApplication::sendEvent(edit, &tecla);
+  }
+}
 
 // Runs the event loop until `feito` holds or the time is up; sleeps in the
 // loop between events, never spins.
@@ -156,11 +166,12 @@ TEST_F(Bancada, ADownloadOfAllParametersLeavesTheInstrumentHoldingThem) {
   conf->Edit4->setText("1200");
   conf->EdK->setText("1.250");
   conf->Edit54->setText("6");
-  uni->Edit1->setText("Nivel");
-  uni->Edit3->setText("C");
+  Digita(uni->Edit1, "Nivel");
+  Digita(uni->Edit3, "C");
   dialogos.Answer(vcl::mrYes);
   conf->PbDownLoad->click();
-  // 24 frames, one about every 300 ms; their echoes come back meanwhile.
+  // 24 frames, one about every 300 ms: the names go too, since they were
+  // typed; their echoes come back meanwhile.
   ASSERT_TRUE(
       Espera([&] { return conf->ProgressoDownload->isHidden() && !conf->TimerTx.Enabled(); }, 20s));
   // The unit C went out as the display's degree sign and C, and its echo
@@ -184,10 +195,22 @@ TEST_F(Bancada, ADownloadOfAllParametersLeavesTheInstrumentHoldingThem) {
   EXPECT_EQ(Texto(conf->Edit33), "45");
   EXPECT_EQ(Texto(conf->Edit2), "1.250");
   EXPECT_EQ(Texto(uni->EdEcoGrandeza), "Nivel");
-  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{
-                                  "ATENÇÃO: Esta operação ira transmitir todos os parâmetros para "
-                                  "o Quorix\r\nportando certifique-se que todos os campos estajam "
-                                  "corretamente preenchidos.\r\nConfirma a operação de DownLoad?"});
+  // Once the echoes have had their time, every value is checked.
+  ASSERT_TRUE(Espera([&] { return dialogos.shown().size() == 2; }));
+  EXPECT_EQ(dialogos.Texts(),
+            (std::vector<std::string>{
+                "ATENÇÃO: Esta operação ira transmitir todos os parâmetros para "
+                "o Quorix\r\nportando certifique-se que todos os campos estajam "
+                "corretamente preenchidos.\r\nConfirma a operação de DownLoad?\r\n\r\n"
+                "Largura nominal da calha Parshall: 7 → 45\r\n"
+                "Fundo de escala para leitura frequencia: 150 → 1200\r\n"
+                "Ajuste de leitura freq. (K, formato: 2.3): 1.000 → 1.250\r\n"
+                "Grupos (1..5, 6= alternância manual): 1 → 6\r\n"
+                "Nome da grandeza: Vazao → Nivel\r\n"
+                "Nome abreviado: Vaz → Temp\r\n"
+                "Unidade de leitura: m3/h → C\r\n\r\n"
+                "Vão também os textos de unidades: \"Nivel\", \"Temp\", \"C\".",
+                "24 de 24 parâmetros conferidos."}));
 }
 
 TEST_F(Bancada, ASilentInstrumentEndsInTheTimeOut) {

@@ -311,9 +311,14 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
   conf->EdCalhaParshall->setText("7.5");
   conf->Edit8->setText("");
   conf->Edit13->setText("abc");
+  uni->MarcaNomesDefinidos();
   dialogos.Answer(vcl::mrYes);
   conf->PbDownLoad->click();
-  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaDownload});
+  EXPECT_EQ(dialogos.Texts(),
+            std::vector<std::string>{std::string(kConfirmaDownload) +
+                                     "\r\n\r\nOs valores do instrumento não foram lidos (UpLoad)."
+                                     "\r\n\r\nVão também os textos de unidades: \"Temperatura\", "
+                                     "\"Temp\", \"C\"."});
 
   const auto quadros = Quadros(24);
   EXPECT_EQ(Codigos(quadros), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23,
@@ -357,6 +362,7 @@ TEST_F(Download, NoLeavesTheQueueAndSendsNothing) {
 TEST_F(Download, ANameOutsideTheCodePageRefusesTheWholeDownload) {
   quorix::DownloadQueue[1].Codigo = 55;
   uni->Edit3->setText(QString::fromUtf8("m\u00B3/\u20AC"));
+  uni->MarcaNomesDefinidos();
   dialogos.Answer(vcl::mrYes);
   dialogos.Answer(vcl::mrOk);
   conf->PbDownLoad->click();

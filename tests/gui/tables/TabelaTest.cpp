@@ -424,7 +424,9 @@ TEST_F(Tabela, DownloadSendsTheCellsPacedAndUploadAsksForThem) {
   dialogos.Clear();
   dialogos.Answer(vcl::mrYes);
   tab->PbDownLoad->click();
-  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaTabela});
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{
+                                  std::string(kConfirmaTabela) +
+                                  "\r\n\r\nOs valores do instrumento não foram lidos (UpLoad)."});
   EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtWarning);
   EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbYesNo);
   const auto quadros = Quadros(32);
@@ -472,7 +474,8 @@ TEST_F(Tabela, ACellTheInstrumentCannotHoldStopsTheWholeDownloadAndIsNamed) {
   dialogos.Clear();
   dialogos.Answer(vcl::mrYes);
   tab->PbDownLoad->click();
-  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaTabela});
+  ASSERT_EQ(dialogos.shown().size(), 1u);
+  EXPECT_EQ(dialogos.shown()[0].text.rfind(kConfirmaTabela, 0), 0u);
   EXPECT_EQ(Quadros(14)[13], Bytes({0x00, 0x35, 0xFF, 0xFF}));
 }
 
@@ -482,7 +485,7 @@ TEST_F(Tabela, ATableDownloadReplacesTheRestOfARunningOne) {
   conf->PbDownLoad->click();
   const auto principal = Quadros(3);
   EXPECT_EQ(Hex(principal[2]), "00 0C 00 02 ");
-  EXPECT_EQ(conf->ProgressoDownload->maximum(), 24);
+  EXPECT_EQ(conf->ProgressoDownload->maximum(), 21);
 
   dialogos.Answer(vcl::mrYes);
   tab->PbDownLoad->click();

@@ -35,7 +35,8 @@ std::vector<std::string> EnviaTudo(const TFilaDownload& fila, int& cursor) {
 TEST(Download, SendsTheCatalogueInCreationOrderThenTheNames) {
   TFilaDownload fila;
   int cursor = 17;
-  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(), "Temperatura", "Temp", "C");
+  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(),
+                               quorix::TNomesGrandeza{"Temperatura", "Temp", "C"});
   EXPECT_EQ(cursor, 1);
 
   const std::vector<std::string> esperados = {
@@ -53,6 +54,17 @@ TEST(Download, SendsTheCatalogueInCreationOrderThenTheNames) {
   // The end stays the end: the timer finds nothing more on later firings.
   EXPECT_EQ(ProximoQuadroDownload(fila, cursor), std::nullopt);
   EXPECT_EQ(cursor, 25);
+}
+
+TEST(Download, LeavesTheNamesOutWhenNoneAreGiven) {
+  TFilaDownload fila;
+  fila[22].Codigo = 37;  // left from a download that sent the names
+  int cursor = 1;
+  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(), std::nullopt);
+  const auto quadros = EnviaTudo(fila, cursor);
+  ASSERT_EQ(quadros.size(), 21u);
+  EXPECT_EQ(quadros.back(), Bytes({0, 33, 0, 1}));
+  EXPECT_EQ(fila[22].Codigo, 0);
 }
 
 TEST(Download, ReadsEachEditAsAnIntegerWithoutItsFirstPoint) {
@@ -76,7 +88,7 @@ TEST(Download, ReadsEachEditAsAnIntegerWithoutItsFirstPoint) {
     SCOPED_TRACE(caso.texto);
     TFilaDownload fila;
     int cursor = 1;
-    quorix::PreencheFilaDownload(fila, cursor, {{11, caso.texto}}, "", "", "");
+    quorix::PreencheFilaDownload(fila, cursor, {{11, caso.texto}}, std::nullopt);
     EXPECT_EQ(fila[1].Texto(), caso.fila);
     EXPECT_EQ(fila[1].Codigo, 11);
     EXPECT_EQ(ProximoQuadroDownload(fila, cursor), caso.quadro);
@@ -130,7 +142,8 @@ TEST(Download, RefillingRestartsFromTheFirstEntryAndEndsTheOldQueue) {
   int cursor = 1;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(ProximoQuadroDownload(fila, cursor));
 
-  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(), "Temperatura", "Temp", "C");
+  quorix::PreencheFilaDownload(fila, cursor, EditsPadrao(),
+                               quorix::TNomesGrandeza{"Temperatura", "Temp", "C"});
   EXPECT_EQ(cursor, 1);
   const auto quadros = EnviaTudo(fila, cursor);
   ASSERT_EQ(quadros.size(), 24u);
