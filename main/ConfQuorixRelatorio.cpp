@@ -47,17 +47,18 @@ void TFrmConfVazao::RelatorioClick() {
   const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado);
 
   // Each report is proposed under its own date and time, in the folder the
-  // last one went to.
+  // last one went to, or else in the working folder.
   RelatorioDialog.Filter = "Relatório PDF (*.pdf)|*.pdf|Qualquer (*.*)|*.*";
   RelatorioDialog.DefaultExt = "pdf";
-  const std::string nome = quorix::NomeArquivoRelatorio(relatorio.dataHora);
-  RelatorioDialog.FileName =
+  const std::string pasta =
       RelatorioDialog.FileName.empty()
-          ? nome
+          ? WorkDir
           : QFile::encodeName(
-                QFileInfo(QFile::decodeName(RelatorioDialog.FileName.c_str())).absolutePath() +
-                "/" + QString::fromStdString(nome))
+                QFileInfo(QFile::decodeName(RelatorioDialog.FileName.c_str())).absolutePath())
                 .toStdString();
+  const std::string nome = quorix::NomeArquivoRelatorio(relatorio.dataHora);
+  RelatorioDialog.InitialDir = pasta;
+  RelatorioDialog.FileName = pasta.empty() ? nome : pasta + "/" + nome;
   if (!RelatorioDialog.Execute()) return;
 
   std::string razao;

@@ -33,6 +33,9 @@ QFont Fonte(TFonte tipo) {
   // missing the system's sans-serif font stands in.
   QFont fonte(QStringLiteral("DejaVu Sans"));
   fonte.setStyleHint(QFont::SansSerif);
+  // Ligatures would put "ﬁ" in the PDF's text where "fi" is printed, and a
+  // search for "firmware" would not find it.
+  fonte.setStyleStrategy(QFont::PreferNoShaping);
   switch (tipo) {
     case TFonte::Normal:
       fonte.setPointSizeF(9);
@@ -98,7 +101,7 @@ class TDiagramacao {
     const double altura = AlturaTexto(texto, TFonte::Titulo, area_.width());
     Texto({area_.left(), y_, area_.width(), altura}, texto, TFonte::Titulo);
     y_ += altura + Mm(1.5);
-    Regua(y_);
+    Regua(y_, area_.width());
     y_ += Mm(3);
   }
 
@@ -107,9 +110,11 @@ class TDiagramacao {
   void Secao(const QString& texto, double seguinte) {
     const double altura = AlturaTexto(texto, TFonte::Secao, area_.width());
     const double antes = Mm(5);
-    if (y_ + antes + altura + seguinte > area_.bottom()) {
+    if (y_ == area_.top()) {
+      // A heading at the top of a page needs no space above it.
+    } else if (y_ + antes + altura + seguinte > area_.bottom()) {
       NovaPagina();
-    } else if (y_ > area_.top()) {
+    } else {
       y_ += antes;
     }
     Texto({area_.left(), y_, area_.width(), altura}, texto, TFonte::Secao);
@@ -118,6 +123,7 @@ class TDiagramacao {
 
   void Paragrafo(const QString& texto) {
     const double altura = AlturaTexto(texto, TFonte::Normal, area_.width());
+    y_ += Mm(1);
     if (y_ + altura > area_.bottom()) NovaPagina();
     Texto({area_.left(), y_, area_.width(), altura}, texto, TFonte::Normal);
     y_ += altura + Mm(1);
@@ -127,13 +133,12 @@ class TDiagramacao {
   // table runs onto.
   void Tabela(const std::vector<TColuna>& colunas, const std::vector<TLinhaTabela>& linhas,
               bool comCabecalho = true) {
-    TLinhaTabela cabecalho;
-    for (const TColuna& coluna : colunas) cabecalho.celulas.push_back(coluna.titulo);
-    cabecalho.negrito = true;
+    const TLinhaTabela cabecalho = Cabecalho(colunas);
+    const double largura = LarguraTabela(colunas);
     const auto poeCabecalho = [&] {
       if (!comCabecalho) return;
       Linha(colunas, cabecalho, kFundoCabecalho);
-      Regua(y_);
+      Regua(y_, largura);
     };
     poeCabecalho();
     int alternada = 0;
@@ -152,17 +157,19 @@ class TDiagramacao {
       }
       Linha(colunas, linha, fundo);
     }
-    Regua(y_);
+    Regua(y_, largura);
   }
 
-  // The height a table's heading and first row take, for a section that
-  // must keep them with its heading.
+  // What of a table must stand right below its section's heading: all of
+  // it when it takes at most half a page, so a short table is never split;
+  // else its header and first row.
   double InicioTabela(const std::vector<TColuna>& colunas, const std::vector<TLinhaTabela>& linhas,
                       bool comCabecalho = true) const {
-    TLinhaTabela cabecalho;
-    for (const TColuna& coluna : colunas) cabecalho.celulas.push_back(coluna.titulo);
-    return (comCabecalho ? AlturaLinha(colunas, cabecalho) : 0) +
-           (linhas.empty() ? 0 : AlturaLinha(colunas, linhas.front()));
+    const double alturaCabecalho = comCabecalho ? AlturaLinha(colunas, Cabecalho(colunas)) : 0;
+    double toda = alturaCabecalho;
+    for (const TLinhaTabela& linha : linhas) toda += AlturaLinha(colunas, linha);
+    if (toda <= area_.height() / 2 || linhas.empty()) return toda;
+    return alturaCabecalho + AlturaLinha(colunas, linhas.front());
   }
 
   double AlturaParagrafo(const QString& texto) const {
@@ -184,7 +191,22 @@ class TDiagramacao {
     return medidas.boundingRect(QRectF(0, 0, largura, 1e7), Qt::TextWordWrap, texto).height();
   }
 
-  static double Folga() { return Mm(0.8); }
+  static TLinhaTabela Cabecalho(const std::vector<TColuna>& colunas) {
+    TLinhaTabela cabecalho;
+    for (const TColuna& coluna : colunas) cabecalho.celulas.push_back(coluna.titulo);
+    cabecalho.negrito = true;
+    return cabecalho;
+  }
+
+  double LarguraTabela(const std::vector<TColuna>& colunas) const {
+    double largura = 0;
+    for (const TColuna& coluna : colunas) largura += coluna.largura * area_.width();
+    return largura;
+  }
+
+  // Between a cell's text and its edges.
+  static double FolgaH() { return Mm(1.5); }
+  static double FolgaV() { return Mm(0.8); }
 
   QRectF Celula(const std::vector<TColuna>& colunas, const TLinhaTabela& linha, std::size_t i,
                 double* x) const {
@@ -200,25 +222,28 @@ class TDiagramacao {
     double x = area_.left();
     for (std::size_t i = 0; i < linha.celulas.size(); ++i) {
       const QRectF celula = Celula(colunas, linha, i, &x);
-      altura = std::max(altura, AlturaTexto(linha.celulas[i], fonte, celula.width() - 2 * Folga()));
+      altura =
+          std::max(altura, AlturaTexto(linha.celulas[i], fonte, celula.width() - 2 * FolgaH()));
     }
-    return altura + 2 * Folga();
+    return altura + 2 * FolgaV();
   }
 
   void Linha(const std::vector<TColuna>& colunas, const TLinhaTabela& linha, const QColor& fundo) {
     const double altura = AlturaLinha(colunas, linha);
     if (fundo.isValid()) {
-      double largura = 0;
-      for (const TColuna& coluna : colunas) largura += coluna.largura * area_.width();
-      paginas_.back().push_back(
-          {TElemento::Tipo::Fundo, {area_.left(), y_, largura, altura}, {}, {}, 0, fundo});
+      paginas_.back().push_back({TElemento::Tipo::Fundo,
+                                 {area_.left(), y_, LarguraTabela(colunas), altura},
+                                 {},
+                                 {},
+                                 0,
+                                 fundo});
     }
     const TFonte fonte = linha.negrito || linha.subtitulo ? TFonte::Negrito : TFonte::Normal;
     double x = area_.left();
     for (std::size_t i = 0; i < linha.celulas.size(); ++i) {
       const QRectF celula = Celula(colunas, linha, i, &x);
-      Texto(celula.adjusted(Folga(), Folga(), -Folga(), altura - Folga()), linha.celulas[i], fonte,
-            linha.subtitulo ? int(Qt::AlignLeft) : colunas[i].alinhamento);
+      Texto(celula.adjusted(FolgaH(), FolgaV(), -FolgaH(), altura - FolgaV()), linha.celulas[i],
+            fonte, linha.subtitulo ? int(Qt::AlignLeft) : colunas[i].alinhamento);
     }
     y_ += altura;
   }
@@ -228,8 +253,8 @@ class TDiagramacao {
     paginas_.back().push_back({TElemento::Tipo::Texto, area, texto, fonte, alinhamento});
   }
 
-  void Regua(double y) {
-    paginas_.back().push_back({TElemento::Tipo::Regua, {area_.left(), y, area_.width(), 0}, {}});
+  void Regua(double y, double largura) {
+    paginas_.back().push_back({TElemento::Tipo::Regua, {area_.left(), y, largura, 0}, {}});
   }
 
   void NovaPagina() {
@@ -269,7 +294,7 @@ std::vector<TLinhaTabela> LinhasParametros(
 
 void Diagrama(TDiagramacao& d, const TDescricaoRelatorio& r, bool comTendencia) {
   d.Titulo(QStringLiteral("Relatório de comissionamento"));
-  const std::vector<TColuna> legendaValor = {{QString(), 0.22}, {QString(), 0.78}};
+  const std::vector<TColuna> legendaValor = {{QString(), 0.35}, {QString(), 0.65}};
   d.Tabela(legendaValor,
            LinhasLegendaValor({{"Data e hora", r.dataHora},
                                {"Porta", r.porta},
@@ -293,12 +318,23 @@ void Diagrama(TDiagramacao& d, const TDescricaoRelatorio& r, bool comTendencia) 
   d.Tabela(colunasParametros, parametros);
   d.Paragrafo(legendaMarca);
 
-  const std::vector<TColuna> colunasTabela = {{QStringLiteral("Ponto"), 0.12, Qt::AlignRight},
-                                              {QStringLiteral("Frequência"), 0.22, Qt::AlignRight},
-                                              {QStringLiteral("Vazão"), 0.22, Qt::AlignRight}};
+  // Two blocks of eight points side by side, as short as the names below.
+  const TColuna ponto{QStringLiteral("Ponto"), 0.09, Qt::AlignRight};
+  const TColuna frequencia{QStringLiteral("Frequência"), 0.16, Qt::AlignRight};
+  const TColuna vazao{QStringLiteral("Vazão"), 0.16, Qt::AlignRight};
+  const std::vector<TColuna> colunasTabela = {ponto, frequencia, vazao, {QString(), 0.08},
+                                              ponto, frequencia, vazao};
+  const std::size_t metade = (r.tabela.size() + 1) / 2;
   std::vector<TLinhaTabela> pontos;
-  for (std::size_t i = 0; i < r.tabela.size(); ++i) {
-    pontos.push_back({{QString::number(i + 1), Q(r.tabela[i].first), Q(r.tabela[i].second)}});
+  for (std::size_t i = 0; i < metade; ++i) {
+    TLinhaTabela linha;
+    for (const std::size_t p : {i, i + metade}) {
+      if (p >= r.tabela.size()) break;
+      if (p != i) linha.celulas.emplace_back();
+      linha.celulas.insert(linha.celulas.end(),
+                           {QString::number(p + 1), Q(r.tabela[p].first), Q(r.tabela[p].second)});
+    }
+    pontos.push_back(linha);
   }
   d.Secao(QStringLiteral("Tabela de linearização"), d.InicioTabela(colunasTabela, pontos));
   d.Tabela(colunasTabela, pontos);
