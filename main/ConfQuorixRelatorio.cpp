@@ -47,19 +47,23 @@ void TFrmConfVazao::RelatorioClick() {
   const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado);
 
   // Each report is proposed under its own date and time, in the folder the
-  // last one went to, or else in the working folder.
+  // last one went to, or else in the working folder; a cancel forgets only
+  // the proposal.
+  const std::string ultimo = RelatorioDialog.FileName;
   RelatorioDialog.Filter = "Relatório PDF (*.pdf)|*.pdf|Qualquer (*.*)|*.*";
   RelatorioDialog.DefaultExt = "pdf";
   const std::string pasta =
-      RelatorioDialog.FileName.empty()
+      ultimo.empty()
           ? WorkDir
-          : QFile::encodeName(
-                QFileInfo(QFile::decodeName(RelatorioDialog.FileName.c_str())).absolutePath())
+          : QFile::encodeName(QFileInfo(QFile::decodeName(ultimo.c_str())).absolutePath())
                 .toStdString();
   const std::string nome = quorix::NomeArquivoRelatorio(relatorio.dataHora);
   RelatorioDialog.InitialDir = pasta;
   RelatorioDialog.FileName = pasta.empty() ? nome : pasta + "/" + nome;
-  if (!RelatorioDialog.Execute()) return;
+  if (!RelatorioDialog.Execute()) {
+    RelatorioDialog.FileName = ultimo;
+    return;
+  }
 
   std::string razao;
   if (!vcl::SaveFileAtomically(RelatorioDialog.FileName, quorix::RelatorioPdf(relatorio), &razao)) {

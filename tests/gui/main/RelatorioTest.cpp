@@ -326,4 +326,27 @@ TEST_F(RelatorioJanela, AFailedWriteIsReportedWithItsReasonAndACancelWritesNothi
   EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Path()), fs::directory_iterator()), antes);
 }
 
+TEST_F(RelatorioJanela, AReportIsProposedWhereTheLastOneWentElseInTheWorkingFolder) {
+  conf->show();  // the working folder is set by the first show
+  const std::string outra = pasta.Path() + "/relatorios";
+  fs::create_directory(outra);
+  const auto proposto = [&] {
+    conf->AcaoDoMenu("Relatório…")->trigger();
+    return fs::path(arquivos.shown().back().FileName).parent_path();
+  };
+  arquivos.Cancel();
+  EXPECT_EQ(proposto(), fs::path(pasta.Path()));
+  // A cancelled proposal is no report: the working folder as it is now.
+  conf->WorkDir = outra;
+  arquivos.Choose(outra + "/primeiro.pdf");
+  EXPECT_EQ(proposto(), fs::path(outra));
+  conf->WorkDir = pasta.Path();
+  for (int i = 0; i < 2; ++i) {
+    arquivos.Cancel();
+    EXPECT_EQ(proposto(), fs::path(outra)) << i;
+  }
+  EXPECT_TRUE(fs::exists(outra + "/primeiro.pdf"));
+  EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+}
+
 }  // namespace
