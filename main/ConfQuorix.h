@@ -185,6 +185,10 @@ class TFrmConfVazao : public vcl::TForm {
   // Menu entries with no button of their own.
   void SairClick();
   void SobreClick();
+  // "Relatório…": the commissioning report as a PDF file, written whole or
+  // not at all (ConfQuorixRelatorio.cpp).
+  void RelatorioClick();
+  vcl::TFileDialog RelatorioDialog{vcl::TFileDialogKind::fdSave};
   // The menu entry with this caption (UTF-8, as the menu shows it), or
   // nullptr.
   QAction* AcaoDoMenu(const char* legenda) const;

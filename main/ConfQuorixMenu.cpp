@@ -35,6 +35,7 @@ struct TEntradaMenu {
 constexpr TEntradaMenu kEntradas[] = {
     {"&Arquivo", "Salva…", "Ctrl+S", [](F& f) { f.PbSalvaClick(); }},
     {"&Arquivo", "Abre…", "Ctrl+O", [](F& f) { f.PbAbreClick(); }},
+    {"&Arquivo", "Relatório…", "Ctrl+P", [](F& f) { f.RelatorioClick(); }},
     {"&Arquivo", nullptr, "", nullptr},
     {"&Arquivo", "Sair", "Ctrl+Q", [](F& f) { f.SairClick(); }},
     {"&Instrumento", "UpLoad", "F5", [](F& f) { f.PbConfigClick(f.PbLeitura); }},

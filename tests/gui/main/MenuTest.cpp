@@ -55,6 +55,7 @@ TEST_F(Menu, EntriesShowTheirShortcutsInTheirMenus) {
   const Caso casos[] = {
       {"Arquivo", "Salva…", "Ctrl+S"},
       {"Arquivo", "Abre…", "Ctrl+O"},
+      {"Arquivo", "Relatório…", "Ctrl+P"},
       {"Arquivo", "Sair", "Ctrl+Q"},
       {"Instrumento", "UpLoad", "F5"},
       {"Instrumento", "DownLoad…", ""},

@@ -1,0 +1,101 @@
+#include "Relatorio.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Versao.h"
+
+namespace quorix {
+
+namespace {
+
+struct TNome {
+  std::uint8_t codigo;
+  const char* legenda;
+};
+// The captions of the names window's buttons.
+constexpr TNome kNomes[] = {
+    {37, "Nome da grandeza"}, {38, "Nome abreviado"}, {39, "Unidade de leitura"}};
+
+std::string OuSemValor(std::string texto) { return texto.empty() ? kSemValor : texto; }
+
+TDescricaoRelatorio::TParametro Parametro(const char* grupo, std::uint8_t codigo,
+                                          const char* legenda, const TCampoJanela& campo,
+                                          const TComparaValores& compara) {
+  const std::string eco = Latin1ParaUtf8(campo.eco);
+  const std::string edit = Latin1ParaUtf8(campo.edit);
+  return {grupo,           std::to_string(codigo), legenda,
+          OuSemValor(eco), OuSemValor(edit),       compara(codigo, eco, edit)};
+}
+
+}  // namespace
+
+std::string Latin1ParaUtf8(const std::string& bytes) {
+  std::string texto;
+  texto.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      texto += c;
+    } else {
+      texto += static_cast<char>(0xC0 | (b >> 6));
+      texto += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return texto;
+}
+
+bool DiferemComoTexto(std::uint8_t, const std::string& instrumento, const std::string& edit) {
+  return !instrumento.empty() && instrumento != edit;
+}
+
+std::string DataHoraIso(std::int64_t instanteUtc, int deslocamentoSegundos) {
+  using namespace std::chrono;
+  const sys_seconds local{seconds(instanteUtc + deslocamentoSegundos)};
+  const auto dia = floor<days>(local);
+  const year_month_day data{dia};
+  const hh_mm_ss hora{local - dia};
+  const int minutosDesvio = std::abs(deslocamentoSegundos) / 60;
+  char texto[40];
+  std::snprintf(texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d",
+                static_cast<int>(data.year()), static_cast<unsigned>(data.month()),
+                static_cast<unsigned>(data.day()), static_cast<int>(hora.hours().count()),
+                static_cast<int>(hora.minutes().count()), static_cast<int>(hora.seconds().count()),
+                deslocamentoSegundos < 0 ? '-' : '+', minutosDesvio / 60, minutosDesvio % 60);
+  return texto;
+}
+
+std::string NomeArquivoRelatorio(const std::string& dataHoraIso) {
+  // "YYYY-MM-DDTHH:MM..." -> "YYYY-MM-DD_HHMM"; a colon is no part of a
+  // file name on every system the tool runs on.
+  if (dataHoraIso.size() < 16) return "Relatorio.pdf";
+  return "Relatorio_" + dataHoraIso.substr(0, 10) + "_" + dataHoraIso.substr(11, 2) +
+         dataHoraIso.substr(14, 2) + ".pdf";
+}
+
+TDescricaoRelatorio DescreveRelatorio(const TEstadoJanelas& estado,
+                                      const TComparaValores& compara) {
+  TDescricaoRelatorio descricao;
+  descricao.dataHora = DataHoraIso(estado.instanteUtc, estado.deslocamentoSegundos);
+  descricao.programa = std::string("Configurador Quorix ") + kVersaoPrograma;
+  descricao.porta = estado.porta;
+  descricao.estacao = OuSemValor(Latin1ParaUtf8(estado.estacao));
+  descricao.firmware = OuSemValor(Latin1ParaUtf8(estado.firmware));
+  for (std::size_t i = 0; i < kCatalogo.size(); ++i) {
+    const TLinhaCatalogo& linha = kCatalogo[i];
+    descricao.parametros.push_back(
+        Parametro(linha.grupo, linha.codigo, linha.legenda, estado.catalogo[i], compara));
+  }
+  for (const auto& [frequencia, vazao] : estado.tabela) {
+    descricao.tabela.emplace_back(OuSemValor(Latin1ParaUtf8(frequencia)),
+                                  OuSemValor(Latin1ParaUtf8(vazao)));
+  }
+  for (std::size_t i = 0; i < descricao.nomes.size(); ++i) {
+    descricao.nomes[i] =
+        Parametro("", kNomes[i].codigo, kNomes[i].legenda, estado.nomes[i], compara);
+  }
+  return descricao;
+}
+
+}  // namespace quorix
