@@ -11,6 +11,7 @@
 #include "Catalogo.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
+#include "Conferencia.h"
 #include "Dialogs.h"
 #include "QtVcl.h"
 #include "Relatorio.h"
@@ -44,7 +45,12 @@ void TFrmConfVazao::RelatorioClick() {
   estado.nomes = {Campo(FrmCnfUnidades->Edit1, FrmCnfUnidades->EdEcoGrandeza),
                   Campo(FrmCnfUnidades->Edit2, FrmCnfUnidades->EdEcoGrandezaAbrev),
                   Campo(FrmCnfUnidades->Edit3, FrmCnfUnidades->EdEcoUnidade)};
-  const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado);
+  // Marked as the echoes are: by the value the instrument would read.
+  const auto difere = [](std::uint8_t codigo, const std::string& instrumento,
+                         const std::string& edit) {
+    return quorix::Difere({codigo, edit, instrumento});
+  };
+  const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado, difere);
 
   // Each report is proposed under its own date and time, in the folder the
   // last one went to, or else in the working folder; a cancel forgets only

@@ -26,7 +26,7 @@ TDescricaoRelatorio::TParametro Parametro(const char* grupo, std::uint8_t codigo
   const std::string eco = Latin1ParaUtf8(campo.eco);
   const std::string edit = Latin1ParaUtf8(campo.edit);
   return {grupo,           std::to_string(codigo), legenda,
-          OuSemValor(eco), OuSemValor(edit),       compara(codigo, eco, edit)};
+          OuSemValor(eco), OuSemValor(edit),       compara(codigo, campo.eco, campo.edit)};
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ struct TDescricaoRelatorio {
 };
 
 // Whether the edit holds another value than the instrument reported, given
-// the parameter's code and both texts as they stand in the window (UTF-8).
+// the parameter's code and both texts as the window keeps them (data texts,
+// one byte per character).
 using TComparaValores = std::function<bool(std::uint8_t codigo, const std::string& instrumento,
                                            const std::string& edit)>;
 

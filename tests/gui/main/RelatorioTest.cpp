@@ -262,6 +262,8 @@ TEST_F(RelatorioJanela, MenuEntryWritesTheWindowsCurrentValues) {
   clock.Advance(100);
   ASSERT_EQ(Utf8(conf->EdEcoFeFreq->text()), "150");
   conf->Edit4->setText("1500");  // typed, not yet sent
+  // The same station as the instrument reads it.
+  conf->Edit44->setText("007");
 
   std::set<std::string> antes;
   for (const auto& entrada : fs::directory_iterator(pasta.Path())) {
@@ -289,6 +291,7 @@ TEST_F(RelatorioJanela, MenuEntryWritesTheWindowsCurrentValues) {
   EXPECT_NE(fundoEscala.find("1500"), std::string::npos) << fundoEscala;
   EXPECT_NE(fundoEscala.find("≠"), std::string::npos) << fundoEscala;
   EXPECT_NE(LinhaCom(texto, "Estação").find("7"), std::string::npos);
+  EXPECT_EQ(LinhaCom(texto, "Número da área ModBus").find("≠"), std::string::npos);
   EXPECT_NE(LinhaCom(texto, "Versão do firmware").find("1.2.3"), std::string::npos);
   const std::string tabela = texto.substr(texto.find("Tabela de linearização"));
   EXPECT_EQ(LinhaCom(tabela, "1000").find_first_not_of(' '), LinhaCom(tabela, "1000").find("1 "));
