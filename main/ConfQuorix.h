@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Comms.h"
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "Monitor.h"
+#include "ProcuraInstrumento.h"
 #include "Timers.h"
 
 class QAction;
@@ -32,6 +35,7 @@ class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
 class QProgressBar;
+class TFrmProcura;
 
 namespace quorix {
 struct TRegistro;
@@ -206,6 +210,14 @@ class TFrmConfVazao : public vcl::TForm {
   void TimerFimRxTimer();
   void TimerTimeOutTimer();
 
+  // The instrument search (ConfQuorixProcura.cpp): each setting of the plan
+  // in turn, the upload request at each, until a reply is the instrument's.
+  // Its window exists while a search runs.
+  void ProcuraInstrumentoClick();
+  void TimerProcuraTimer();
+  vcl::TTimer TimerProcura{nullptr, 1000, false};
+  TFrmProcura* FrmProcura = nullptr;
+
   // The line lost and back (ConfQuorixPorta.cpp).
   void ComPortDeviceLost(vcl::TObject* sender);
   void ComPortDeviceRestored(vcl::TObject* sender);
@@ -317,6 +329,28 @@ class TFrmConfVazao : public vcl::TForm {
   // after the reply has been logged and the link flags cleared.
   std::string AvisoModbus;
   void AvisaRespostaModbus();
+
+  struct TProcura {
+    quorix::TAjusteLinha original;
+    std::vector<quorix::TAjusteLinha> plano;
+    std::size_t tentativa = 0;
+    // Set at the end of a reply to this try's request.
+    bool respondeu = false;
+    std::optional<quorix::TInstrumentoAchado> achado;
+  };
+  std::optional<TProcura> procura_;
+  void TentaAjuste();
+  void ProximoAjuste();
+  // The end of a reply during a search: whether the reply is decoded
+  // (only the instrument's is, so a wrong setting's garbage never reaches
+  // the echoes); and, once it is shown, the search's next step.
+  bool ProcuraAceitaResposta(const std::string& resposta);
+  void ProcuraFimDeResposta();
+  void InstrumentoAchado();
+  void NenhumInstrumento();
+  void CancelaProcura();
+  // Ends the search and, unless `manter`, puts the port's own settings back.
+  void EncerraProcura(bool manter);
 
   std::unique_ptr<quorix::MonitorView> MonitorView_;
   QMetaObject::Connection conexaoSelDrive_;
