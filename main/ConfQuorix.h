@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "Monitor.h"
+#include "ProcuraInstrumento.h"
 #include "Timers.h"
 
 class QAction;
@@ -36,6 +38,7 @@ class QRadioButton;
 class QPlainTextEdit;
 class QProgressBar;
 class TFrmCnfUnidades;
+class TFrmProcura;
 class TFrmTabLinear;
 
 namespace quorix {
@@ -238,6 +241,14 @@ class TFrmConfVazao : public vcl::TForm {
   void TimerFimRxTimer();
   void TimerTimeOutTimer();
 
+  // The instrument search (ConfQuorixProcura.cpp): each setting of the plan
+  // in turn, the upload request at each, until a reply is the instrument's.
+  // Its window exists while a search runs.
+  void ProcuraInstrumentoClick();
+  void TimerProcuraTimer();
+  vcl::TTimer TimerProcura{nullptr, 1000, false};
+  TFrmProcura* FrmProcura = nullptr;
+
   // The line lost and back (ConfQuorixPorta.cpp).
   void ComPortDeviceLost(vcl::TObject* sender);
   void ComPortDeviceRestored(vcl::TObject* sender);
@@ -363,6 +374,28 @@ class TFrmConfVazao : public vcl::TForm {
   // after the reply has been logged and the link flags cleared.
   std::string AvisoModbus;
   void AvisaRespostaModbus();
+
+  struct TProcura {
+    quorix::TAjusteLinha original;
+    std::vector<quorix::TAjusteLinha> plano;
+    std::size_t tentativa = 0;
+    // Set at the end of a reply to this try's request.
+    bool respondeu = false;
+    std::optional<quorix::TInstrumentoAchado> achado;
+  };
+  std::optional<TProcura> procura_;
+  void TentaAjuste();
+  void ProximoAjuste();
+  // The end of a reply during a search: whether the reply is decoded
+  // (only the instrument's is, so a wrong setting's garbage never reaches
+  // the echoes); and, once it is shown, the search's next step.
+  bool ProcuraAceitaResposta(const std::string& resposta);
+  void ProcuraFimDeResposta();
+  void InstrumentoAchado();
+  void NenhumInstrumento();
+  void CancelaProcura();
+  // Ends the search and, unless `manter`, puts the port's own settings back.
+  void EncerraProcura(bool manter);
 
   std::unique_ptr<quorix::MonitorView> MonitorView_;
   QMetaObject::Connection conexaoSelDrive_;

@@ -249,6 +249,8 @@ void TFrmConfVazao::LigaEventos() {
   TimerPbZeraTot.Name = "TimerPbZeraTot";
   TimerPbZeraTot.OnTimer = [this] { TimerPbZeraTotTimer(); };
   TimerTesteMulEscala.Name = "TimerTesteMulEscala";
+  TimerProcura.Name = "TimerProcura";
+  TimerProcura.OnTimer = [this] { TimerProcuraTimer(); };
 
   ComPort.Name = "ComPort";
   // The port's notifications arrive through Synchronize, which would throw a
@@ -268,4 +270,5 @@ void TFrmConfVazao::LigaEventos() {
   ComPort.OnDeviceRestored = [this](vcl::TObject* sender) {
     vcl::Guard([&] { ComPortDeviceRestored(sender); });
   };
+  ComPort.OnProcuraInstrumento = [this] { ProcuraInstrumentoClick(); };
 }

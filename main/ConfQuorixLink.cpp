@@ -46,7 +46,7 @@ void TFrmConfVazao::TimerFimRxTimer() {
   const std::string recebido = RxBuffer;
   if (ReadingInstant || ReadingTotal) {
     if (RespostaModbusValida()) TrataRespostaModbus();
-  } else {
+  } else if (ProcuraAceitaResposta(RxBuffer)) {
     RecebeParametros(RxBuffer);
   }
   DisplayPorta(recebido, 0);
@@ -55,6 +55,7 @@ void TFrmConfVazao::TimerFimRxTimer() {
   RxBuffer.clear();
   AwaitingReply = false;
   AvisaRespostaModbus();
+  ProcuraFimDeResposta();
 }
 
 bool TFrmConfVazao::RespostaModbusValida() const {

@@ -50,6 +50,8 @@ constexpr TEntradaMenu kEntradas[] = {
     {"&Instrumento", nullptr, "", nullptr},
     {"&Instrumento", "Tabela", "Ctrl+T", [](F& f) { f.PbAbreTabelaClick(); }},
     {"&Instrumento", "Unidades", "Ctrl+U", [](F& f) { f.PbUnidadeClick(); }},
+    {"&Instrumento", nullptr, "", nullptr},
+    {"&Instrumento", "Procurar instrumento…", "", [](F& f) { f.ProcuraInstrumentoClick(); }},
     {"&Ferramentas", "Porta serial…", "", [](F& f) { f.PbPortaClick(); }},
     {"&Ferramentas", "Salvar tráfego…", "", [](F& f) { f.Vista()->SalvaTrafego(); }},
     {"A&juda", "Sobre o Configurador Quorix", "", [](F& f) { f.SobreClick(); }},

@@ -132,6 +132,12 @@ TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
   ComboBox4 = AddList(GroupBox1, "ComboBox4", "Palavra (bits)", {"5", "6", "7", "8"}, 190, 18);
   ComboBox5 = AddList(GroupBox1, "ComboBox5", "Paridade",
                       {"Nula", "Impar", "Par", "Mark", "Espaço"}, 190, 42);
+  // In the free place under parity: beside the settings it finds.
+  PbProcura = new QPushButton("Procurar instrumento…", GroupBox1);
+  PbProcura->setObjectName("PbProcura");
+  PbProcura->setGeometry(190, 66, 162, 22);
+  PbProcura->hide();
+  connect(PbProcura, &QPushButton::clicked, this, [this] { done(mrProcura); });
 
   GroupBox2 = new QGroupBox("Controle de fluxo", this);
   GroupBox2->setObjectName("GroupBox2");

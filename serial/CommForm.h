@@ -68,6 +68,10 @@ class TCommFrm : public QDialog {
   QToolButton* SpeedButton4;
   QPushButton* Button1;
   QPushButton* Button2;
+  // "Procurar instrumento…", hidden unless the port's owner can search;
+  // it closes the dialog with the result mrProcura.
+  QPushButton* PbProcura;
+  static constexpr int mrProcura = 2;
 
   // Presets: they change the controls only; nothing reaches the port before
   // "Grava".

@@ -255,6 +255,10 @@ class TComPort : public vcl::TComponent {
   // Connected all along.
   vcl::TNotifyEvent OnDeviceLost;
   vcl::TNotifyEvent OnDeviceRestored;
+  // The owner's search for the instrument's speed and frame. When set, the
+  // settings dialog offers it; the dialog then closes as "Cancela" does and
+  // the search runs once the port is open again.
+  std::function<void()> OnProcuraInstrumento;
 
   // "COM1".."COM8"; empty for any other Port value.
   std::string PortName() const;

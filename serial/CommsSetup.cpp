@@ -39,8 +39,10 @@ void TComPort::ShowSetupDialog() {
   dialog->MaskEdit2->SetText(vcl::IntToStr(FlowControl->FrontPorch));
   dialog->MaskEdit3->SetText(vcl::IntToStr(FlowControl->BackPorch));
   dialog->MaskEdit4->SetText(vcl::IntToStr(FlowControl->Wait));
+  dialog->PbProcura->setVisible(static_cast<bool>(OnProcuraInstrumento));
 
-  if (dialog->exec() == QDialog::Accepted) {
+  const int result = dialog->exec();
+  if (result == QDialog::Accepted) {
     RadioModem = !dialog->PainelRadioModem->isHidden();
     Take(Port, dialog->ComboBox1->currentIndex());
     Take(BaudRate, dialog->ComboBox2->currentIndex());
@@ -64,4 +66,5 @@ void TComPort::ShowSetupDialog() {
   }
   dialog.reset();
   Open();
+  if (result == TCommFrm::mrProcura) OnProcuraInstrumento();
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,13 +18,16 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "LineFrame.h"
 #include "Simulator.h"
 
 namespace {
 
 using quorix::sim::Faults;
+using quorix::sim::LineFrame;
 using quorix::sim::LineTiming;
 using quorix::sim::Outgoing;
 using quorix::sim::Simulator;
@@ -31,8 +35,11 @@ using quorix::sim::Simulator;
 const char kUsage[] =
     "usage: quorix-sim (--link PATH | --device PATH) [options]\n"
     "  --link PATH        open a pseudo-terminal and make PATH a symbolic link to it\n"
-    "  --device PATH      use a serial device (raw, 8N1)\n"
+    "  --device PATH      use a serial device (raw)\n"
     "  --baud N           line speed (default 2400, as the tool)\n"
+    "  --frame FRAME      data bits, parity and stop bits, as 8E1 (default 8N1); on a\n"
+    "                     pseudo-terminal a far end at another speed or frame is not\n"
+    "                     heard (logged as a speed mismatch), as a UART would not\n"
     "  --strict-timing    cut frames by line silence as a Modbus RTU slave does: a frame\n"
     "                     ends after 3.5 characters of silence and one with a silence of\n"
     "                     more than 1.5 characters inside it is discarded (above 19200\n"
@@ -60,6 +67,7 @@ struct Options {
   std::string link;
   std::string device;
   int baud = 2400;
+  std::string frame = "8N1";
   bool strictTiming = false;
   std::string stateFile;
   double tot1 = 0;
@@ -97,6 +105,8 @@ Options ParseOptions(int argc, char** argv) {
       o.device = value();
     } else if (arg == "--baud") {
       o.baud = NonNegative(value(), "--baud");
+    } else if (arg == "--frame") {
+      o.frame = value();
     } else if (arg == "--strict-timing") {
       o.strictTiming = true;
     } else if (arg == "--state-file") {
@@ -126,6 +136,7 @@ Options ParseOptions(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     Fail("give exactly one of --link and --device");
   }
+  if (!quorix::sim::ParseFrame(o.frame, o.baud)) Fail("bad value for --frame: " + o.frame);
   return o;
 }
 
@@ -154,17 +165,22 @@ speed_t Speed(int baud) {
   }
 }
 
-// Raw bytes, 8 data bits, no parity, one stop bit, no flow control.
-void MakeRaw(int fd, int baud) {
+// Raw bytes at the instrument's speed and frame, no flow control.
+void MakeRaw(int fd, const LineFrame& frame) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) FailErrno("tcgetattr");
   cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSTOPB | CSIZE | CRTSCTS);
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag |= kSizes[frame.dataBits - 5] | CLOCAL | CREAD;
+  if (frame.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (frame.parity != 'N') t.c_cflag |= PARENB;
+  if (frame.parity == 'O' || frame.parity == 'M') t.c_cflag |= PARODD;
+  if (frame.parity == 'M' || frame.parity == 'S') t.c_cflag |= CMSPAR;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  const speed_t speed = Speed(baud);
+  const speed_t speed = Speed(frame.baud);
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
   if (tcsetattr(fd, TCSANOW, &t) != 0) FailErrno("tcsetattr");
@@ -176,7 +192,7 @@ struct Line {
   std::string slavePath;
 };
 
-Line OpenPseudoTerminal(const std::string& link, int baud) {
+Line OpenPseudoTerminal(const std::string& link, const LineFrame& frame) {
   Line line;
   line.fd = posix_openpt(O_RDWR | O_NOCTTY);
   if (line.fd < 0) FailErrno("posix_openpt");
@@ -188,7 +204,7 @@ Line OpenPseudoTerminal(const std::string& link, int baud) {
   // the tool has the port closed, and keeps the line settings between opens.
   line.heldSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line.heldSlave < 0) FailErrno("open " + line.slavePath);
-  MakeRaw(line.heldSlave, baud);
+  MakeRaw(line.heldSlave, frame);
 
   // A symbolic link left behind by an earlier run is replaced; anything else
   // at that path is somebody's file and is left alone.
@@ -208,11 +224,11 @@ Line OpenPseudoTerminal(const std::string& link, int baud) {
   return line;
 }
 
-Line OpenDevice(const std::string& device, int baud) {
+Line OpenDevice(const std::string& device, const LineFrame& frame) {
   Line line;
   line.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (line.fd < 0) FailErrno("open " + device);
-  MakeRaw(line.fd, baud);
+  MakeRaw(line.fd, frame);
   return line;
 }
 
@@ -277,8 +293,24 @@ timespec AsTimespec(std::int64_t us) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const int stopSignals = BlockStopSignals();
-  Line line = options.link.empty() ? OpenDevice(options.device, options.baud)
-                                   : OpenPseudoTerminal(options.link, options.baud);
+  const LineFrame frame = *quorix::sim::ParseFrame(options.frame, options.baud);
+  Line line = options.link.empty() ? OpenDevice(options.device, frame)
+                                   : OpenPseudoTerminal(options.link, frame);
+  // A pseudo-terminal carries bytes whatever either side sets, so the
+  // instrument hears the far end only when the far end's side of it is set
+  // as the instrument is; a real port's UART does that by itself.
+  const quorix::sim::Kept kept =
+      line.heldSlave >= 0 ? quorix::sim::WhatIsKept(line.heldSlave) : quorix::sim::Kept{};
+  if (!kept.parityEnable && frame.parity == 'E') {
+    std::fprintf(stderr,
+                 "quorix-sim: this pseudo-terminal drops the parity-enable flag: a far end at "
+                 "no parity is heard as at even parity\n");
+  }
+  if (!kept.dataBits && frame.dataBits != 8) {
+    std::fprintf(stderr,
+                 "quorix-sim: this pseudo-terminal forces 8 data bits: a far end at any data "
+                 "bits is heard\n");
+  }
   if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) FailErrno("fcntl");
 
   Simulator sim(
@@ -327,10 +359,17 @@ int main(int argc, char** argv) {
     if (fds[1].revents & POLLIN) {
       char buffer[4096];
       const ssize_t n = read(line.fd, buffer, sizeof buffer);
-      if (n > 0) {
-        for (Outgoing& o : sim.Receive(std::string(buffer, static_cast<std::size_t>(n)), NowUs())) {
-          scheduled.push_back(std::move(o));
-        }
+      const std::string bytes(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      const std::optional<LineFrame> far =
+          line.heldSlave >= 0 ? quorix::sim::ReadLineFrame(line.heldSlave) : std::nullopt;
+      if (n > 0 && far && !quorix::sim::Hears(frame, *far, kept)) {
+        // A UART at another speed or frame reads framing errors and garbage
+        // and answers nothing.
+        std::fprintf(stderr, "-- %s | dropped: speed mismatch (line at %s, instrument at %s)\n",
+                     quorix::sim::HexBytes(bytes).c_str(), quorix::sim::FrameText(*far).c_str(),
+                     quorix::sim::FrameText(frame).c_str());
+      } else if (n > 0) {
+        for (Outgoing& o : sim.Receive(bytes, NowUs())) scheduled.push_back(std::move(o));
         SaveStateIfChanged(sim, options.stateFile);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         std::fprintf(stderr, "quorix-sim: the line was closed\n");

@@ -1,11 +1,14 @@
 // The tool against the simulated instrument on a pseudo-terminal: the
 // windows as the program creates them, on Qt's timers and the port's real
 // event thread, and the built program itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -24,7 +27,10 @@
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "LineFrame.h"
+#include "ProcuraInstrumento.h"
 #include "QtVcl.h"
+#include "ResumoLinha.h"
 #include "SimProcess.h"
 #include "SysUtils.h"
 #include "TabLinear.h"
@@ -289,6 +295,78 @@ TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
   while (primeira.rfind("rx ", 0) != 0 && std::getline(in, primeira)) {
   }
   EXPECT_EQ(primeira.rfind("rx 00 FF 00 7B", 0), 0u) << primeira;
+}
+
+// Whether this kernel's pseudo-terminals keep the parity-enable flag, which
+// the simulator needs to tell even parity from none.
+bool PtyKeepsParityEnable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  const bool kept = slave >= 0 && quorix::sim::WhatIsKept(slave).parityEnable;
+  if (slave >= 0) close(slave);
+  close(master);
+  return kept;
+}
+
+TEST_F(Bancada, TheSearchFindsTheInstrumentAtItsSpeedAndFrameAndKeepsIt) {
+  struct Caso {
+    std::vector<std::string> opcoes;
+    std::string achado;
+  };
+  const Caso casos[] = {
+      {{"--baud", "9600"}, "9600 8N1"},
+      {{"--baud", "1200", "--frame", "8O1"}, "1200 8O1"},
+      // Where the terminal drops the flag, the first setting at that speed
+      // that looks alike is heard: none before even.
+      {{"--baud", "1200", "--frame", "8E1"}, PtyKeepsParityEnable() ? "1200 8E1" : "1200 8N1"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.opcoes.back());
+    dialogos.Clear();
+    Liga(caso.opcoes);
+    conf->AcaoDoMenu("Procurar instrumento…")->trigger();
+    ASSERT_TRUE(Espera([&] { return !dialogos.shown().empty(); }, 30s));
+    EXPECT_EQ(dialogos.Texts(),
+              std::vector<std::string>{"Instrumento encontrado em COM1 (" +
+                                       (pasta / "ttyQuorix").string() + ") a " + caso.achado +
+                                       ": estação Modbus 1, versão 2.0.0.\nManter estes "
+                                       "parâmetros de comunicação?"});
+    EXPECT_EQ(conf->FrmProcura, nullptr);
+    // The found reply went to the echoes, the table and the names.
+    EXPECT_EQ(Texto(conf->EdVersao), "2.0.0");
+    EXPECT_EQ(Texto(conf->EdEcoArea), "1");
+    EXPECT_EQ(tab->Celula(16, 2), sim->State().at(71));
+    EXPECT_EQ(Texto(uni->EdEcoUnidade), "m3/h");
+    // Every try went out and shows in the monitor, up to the one found.
+    std::vector<std::string> tentadas;
+    for (int i = 0; i < conf->Monitor.Count(); ++i) {
+      const std::string linha = conf->Monitor.TextoLinha(i);
+      if (const auto em = linha.find("Procura: "); em != std::string::npos) {
+        tentadas.push_back(linha.substr(em + 9));
+      }
+    }
+    std::vector<std::string> plano;
+    for (const quorix::TAjusteLinha& a : quorix::PlanoProcura({})) {
+      plano.push_back(ResumoQuadro(a.baud, a.dados, a.paridade, a.parada));
+      if (plano.back() == caso.achado) break;
+    }
+    EXPECT_EQ(tentadas, plano);
+    // Kept, as the scripted box said yes: the port and Comm.Cnf hold it,
+    // and the instrument answers there.
+    const quorix::TAjusteLinha ajuste = quorix::AjusteDaPorta(conf->ComPort);
+    EXPECT_EQ(ResumoQuadro(ajuste.baud, ajuste.dados, ajuste.paridade, ajuste.parada), caso.achado);
+    std::ifstream cnf(pasta / "Comm.Cnf", std::ios::binary);
+    const std::string texto((std::istreambuf_iterator<char>(cnf)), {});
+    const std::string inicio = "0\r\n" + std::to_string(ajuste.baud) + "\r\n";
+    EXPECT_EQ(texto.substr(0, inicio.size()), inicio);
+    conf->EdEcoTipoLeitura->clear();
+    conf->PbTipoLeitura->click();
+    EXPECT_TRUE(Espera([&] { return !Texto(conf->EdEcoTipoLeitura).empty(); }));
+    EXPECT_EQ(dialogos.shown().size(), 1u) << dialogos.Texts().back();
+    TearDown();
+    std::filesystem::remove(pasta / "Comm.Cnf");
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST_F(Menu, EntriesShowTheirShortcutsInTheirMenus) {
       {"Instrumento", "Totalizado", "F8"},
       {"Instrumento", "Tabela", "Ctrl+T"},
       {"Instrumento", "Unidades", "Ctrl+U"},
+      {"Instrumento", "Procurar instrumento…", ""},
       {"Ferramentas", "Porta serial…", ""},
       {"Ferramentas", "Salvar tráfego…", ""},
       {"Ajuda", "Sobre o Configurador Quorix", ""},

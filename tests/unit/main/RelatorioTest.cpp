@@ -150,7 +150,7 @@ TEST_F(DescreveRelatorioTest, HoldsTheHeaderTheTablePointByPointAndTheNames) {
   EXPECT_TRUE(relatorio.estatisticas.empty());
 }
 
-TEST_F(DescreveRelatorioTest, AsksTheComparisonGivenWithTheCodeAndTheTextsAsShown) {
+TEST_F(DescreveRelatorioTest, AsksTheComparisonGivenWithTheCodeAndTheTextsAsKept) {
   estado.catalogo[Linha(27)] = {"0.500", ".500"};
   std::vector<std::string> perguntas;
   const auto relatorio = DescreveRelatorio(
@@ -160,10 +160,11 @@ TEST_F(DescreveRelatorioTest, AsksTheComparisonGivenWithTheCodeAndTheTextsAsShow
       });
   EXPECT_TRUE(relatorio.parametros[Linha(27)].difere);
   EXPECT_FALSE(relatorio.parametros[Linha(16)].difere);
-  // Every row and every name is asked about once, with the texts in UTF-8.
+  // Every row and every name is asked about once, with the texts as the
+  // window keeps them: one byte per character, as the download sends them.
   EXPECT_EQ(perguntas.size(), kCatalogo.size() + 3);
   EXPECT_NE(std::find(perguntas.begin(), perguntas.end(), "27 .500 0.500"), perguntas.end());
-  EXPECT_NE(std::find(perguntas.begin(), perguntas.end(), "37 Nível Nível"), perguntas.end());
+  EXPECT_NE(std::find(perguntas.begin(), perguntas.end(), "37 N\xEDvel N\xEDvel"), perguntas.end());
 }
 
 }  // namespace

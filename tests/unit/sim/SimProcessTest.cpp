@@ -218,6 +218,65 @@ TEST(SimProcessTest, StrictTimingDiscardsARequestSplitByAPause) {
   EXPECT_EQ(sim.Signal(SIGTERM), 0);
 }
 
+// Sets the far end's side of the line as a serial program would.
+void SetLine(int fd, speed_t speed, tcflag_t parity) {
+  termios t{};
+  tcgetattr(fd, &t);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+  t.c_cflag |= parity;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+// Reads the log until it holds `count` times `text`.
+bool LogHolds(const fs::path& log, const std::string& text, std::size_t count) {
+  const auto deadline = Clock::now() + kDeadline;
+  for (;;) {
+    const std::string all = ReadFile(log);
+    std::size_t seen = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++seen;
+    if (seen >= count) return true;
+    if (Clock::now() > deadline) return false;
+    poll(nullptr, 0, 10);
+  }
+}
+
+TEST(SimProcessTest, AnswersOnlyAFarEndAtItsSpeedAndFrame) {
+  TempDir dir;
+  const fs::path link = dir.path / "ttyQuorix";
+  const fs::path log = dir.path / "stderr.txt";
+  Child sim({QUORIX_SIM_PATH, "--link", link, "--baud", "9600", "--frame", "8O1"}, log);
+  ASSERT_TRUE(sim.WaitForOutput("ready")) << ReadFile(log);
+  const int fd = OpenLine(link);
+  ASSERT_GE(fd, 0);
+  const std::string upload = Bytes({0x00, 0xFF, 0x00, 0x7B});
+
+  struct Case {
+    speed_t speed;
+    tcflag_t parity;
+    const char* line;
+  };
+  const Case unheard[] = {{B2400, PARENB | PARODD, "2400 8O1"}, {B9600, 0, "9600 8N1"}};
+  std::size_t mismatches = 0;
+  for (const Case& c : unheard) {
+    SCOPED_TRACE(c.line);
+    SetLine(fd, c.speed, c.parity);
+    ASSERT_EQ(write(fd, upload.data(), upload.size()), 4);
+    // Once the instrument logged the request it will not answer it.
+    ASSERT_TRUE(LogHolds(log, "speed mismatch", ++mismatches)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("00 FF 00 7B | dropped: speed mismatch (line at " +
+                                 std::string(c.line) + ", instrument at 9600 8O1)"),
+              std::string::npos)
+        << ReadFile(log);
+    EXPECT_EQ(ReadUntil(fd, kUntilEof, Clock::now()), "");
+  }
+  SetLine(fd, B9600, PARENB | PARODD);
+  EXPECT_EQ(Exchange(fd, upload, 250).size(), 250u) << ReadFile(log);
+  close(fd);
+  EXPECT_EQ(sim.Signal(SIGTERM), 0);
+}
+
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
