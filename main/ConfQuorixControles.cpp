@@ -1,6 +1,5 @@
 // The main window's controls outside the parameter rows, their placing, and
 // the binding of every control and timer event to its handler.
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
 
@@ -31,9 +31,7 @@ void TFrmConfVazao::FonteNormal(QWidget* controle) const {
   QFont normal = font();
   normal.setBold(false);
   controle->setFont(normal);
-  QPalette paleta = controle->palette();
-  paleta.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-  controle->setPalette(paleta);
+  vcl::DefineCor(controle, QPalette::WindowText, QColor());
 }
 
 QGroupBox* TFrmConfVazao::NovoGrupo(QWidget* pai, const char* nome, const char* titulo,
@@ -43,9 +41,7 @@ QGroupBox* TFrmConfVazao::NovoGrupo(QWidget* pai, const char* nome, const char* 
   QFont negrito = font();
   negrito.setBold(true);
   grupo->setFont(negrito);
-  QPalette paleta = grupo->palette();
-  paleta.setColor(QPalette::WindowText, cor);
-  grupo->setPalette(paleta);
+  vcl::DefineCor(grupo, QPalette::WindowText, cor);
   return grupo;
 }
 
@@ -98,11 +94,12 @@ void TFrmConfVazao::CriaControles() {
 
   PbZeroTot = NovoBotao(Cliente, "PbZeroTot", quorix::instrumento::kZeroTotaliser,
                         "Zera totalizador", {311, 278, 110, 25});
-  QPalette vermelho = PbZeroTot->palette();
-  vermelho.setColor(QPalette::ButtonText, kVermelho);
-  PbZeroTot->setPalette(vermelho);
+  vcl::DefineCor(PbZeroTot, QPalette::ButtonText, kVermelho);
   EdVersao = NovoEdit(Cliente, "EdVersao", 0, "0.0.0", {430, 280, 34, 21},
                       "Versão do firmware (valor do instrumento)");
+  // The instrument reports it; typing over it would show a version no
+  // instrument has.
+  EdVersao->setReadOnly(true);
   // In the free space of the right-hand column, under "Arquivo".
   ProgressoDownload = Add(new QProgressBar(Cliente), "ProgressoDownload");
   ProgressoDownload->setGeometry(618, 246, 161, 16);
@@ -150,18 +147,19 @@ void TFrmConfVazao::CriaPainelModbus() {
   QLabel** digitos[] = {&PTot8, &PTot7, &PTot6, &PTot5, &PTot4, &PTot3, &PTot2, &PTot1};
   const char* nomes[] = {"PTot8", "PTot7", "PTot6", "PTot5", "PTot4", "PTot3", "PTot2", "PTot1"};
   for (int i = 0; i < 8; ++i) {
-    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20},
-                                "Totalizador parcial, dígito " + std::to_string(8 - i));
+    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20});
     digito->setAlignment(Qt::AlignCenter);
     digito->setFrameShape(QFrame::Panel);
     digito->setFrameShadow(QFrame::Sunken);
     digito->setAutoFillBackground(true);
+    // White digits on the shade of gray they read on.
     QPalette paleta = digito->palette();
-    paleta.setColor(QPalette::Window, Qt::gray);
     paleta.setColor(QPalette::WindowText, Qt::white);
     digito->setPalette(paleta);
+    vcl::DefineCor(digito, QPalette::Window, Qt::gray);
     *digitos[i] = digito;
   }
+  NomeiaDigitos();
   LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {173, 59, 46, 13});
   EdValorTot = NovoEdit(GroupBox7, "EdValorTot", 0, "00000000", {84, 55, 88, 21},
                         "Totalizador parcial (valor do instrumento)");

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "FonteJanela.h"
 #include "Instrumento.h"
@@ -76,9 +77,7 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     eco->setMaxLength(tamanho);
     eco->setReadOnly(true);
     eco->setAccessibleName(QString::fromStdString(quorix::NomeDoEco(linha.legenda)));
-    QPalette vermelho = eco->palette();
-    vermelho.setColor(QPalette::Text, QColor(255, 0, 0));
-    eco->setPalette(vermelho);
+    vcl::DefineCor(eco, QPalette::Text, QColor(255, 0, 0));
     this->*linha.membroBotao = botao;
     this->*linha.membroEdit = edit;
     this->*linha.membroEco = eco;

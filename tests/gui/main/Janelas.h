@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -61,6 +63,14 @@ inline std::function<void()> ComoUmaCaixaReal(QWidget& caixa) {
 
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
+
+// A coloured text shows its colour's hue in whatever shade reads on the
+// palette's background: red stays red, however dark.
+inline bool MesmoMatiz(const QColor& a, const QColor& b) {
+  const int diferenca = std::abs(a.hslHue() - b.hslHue());
+  return a.hslSaturation() > 128 && b.hslSaturation() > 128 &&
+         std::min(diferenca, 360 - diferenca) <= 3;
+}
 
 class Janelas : public ::testing::Test {
  protected:

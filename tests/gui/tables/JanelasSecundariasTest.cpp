@@ -105,7 +105,7 @@ TEST_F(Secundarias, NamesWindowHasItsThreeRows) {
     EXPECT_EQ(l.eco->maxLength(), l.tamanho);
     EXPECT_TRUE(l.eco->isReadOnly());
     EXPECT_TRUE(l.eco->text().isEmpty());
-    EXPECT_EQ(l.eco->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_PRED2(MesmoMatiz, l.eco->palette().color(QPalette::Text), kVermelho);
     EXPECT_EQ(uni->EcoDoCodigo(static_cast<std::uint8_t>(l.codigo)), l.eco);
     EXPECT_EQ(uni->FindByTag<QLineEdit>(l.codigo + 100), l.eco);
   }
