@@ -21,6 +21,7 @@
 #include "ByteString.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "PtyLine.h"
 #include "TabLinear.h"
@@ -63,14 +64,6 @@ inline std::function<void()> ComoUmaCaixaReal(QWidget& caixa) {
 
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
-
-// A coloured text shows its colour's hue in whatever shade reads on the
-// palette's background: red stays red, however dark.
-inline bool MesmoMatiz(const QColor& a, const QColor& b) {
-  const int diferenca = std::abs(a.hslHue() - b.hslHue());
-  return a.hslSaturation() > 128 && b.hslSaturation() > 128 &&
-         std::min(diferenca, 360 - diferenca) <= 3;
-}
 
 class Janelas : public ::testing::Test {
  protected:

@@ -280,6 +280,9 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
       dialogos.Clear();
       Tecla(noEditor ? static_cast<QWidget*>(editor) : tab->GridLin, caso.tecla,
             QString::fromUtf8(caso.texto));
+      // Enter and Escape end the edit by a queued call, which must run before
+      // the next case deletes the editor.
+      QApplication::processEvents();
       if (caso.recusada) {
         ASSERT_EQ(dialogos.Texts(),
                   std::vector<std::string>{std::string("Tecla \"") + caso.recusada +
@@ -331,6 +334,7 @@ TEST_F(Tabela, EnterAndEscapeEndTheEditWithoutABox) {
     editor->end(false);
     Digita(editor, "3");
     Tecla(editor, tecla, texto);
+    QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialogos.shown().empty());
     EXPECT_EQ(tab->GridLin->viewport()->findChild<QLineEdit*>(), nullptr);
