@@ -134,10 +134,12 @@ void TFrmConfVazao::CriaPainelModbus() {
   GroupBox7 = NovoGrupo(Cliente, "GroupBox7", "Leituras modbus", {4, 364, 302, 85}, kVerde);
   PbInst = NovoBotao(GroupBox7, "PbInst", 0, "Valor inst.", {6, 18, 75, 22});
   PbInst->setToolTip(Texto("Leitura Modbus do valor instantâneo"));
-  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 70, 21},
+  // The caption beside it holds "m3/h (4..20mA)" whole, up to the
+  // transducer group.
+  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 58, 21},
                          "Valor instantâneo (valor do instrumento)");
   EdValorInst->setReadOnly(true);
-  LabelVAlorInst = NovoRotulo(GroupBox7, "LabelVAlorInst", "4..20mA", {158, 23, 66, 13});
+  LabelVAlorInst = NovoRotulo(GroupBox7, "LabelVAlorInst", "4..20mA", {144, 23, 76, 13});
 
   PbTotalizador = NovoBotao(GroupBox7, "PbTotalizador", 0, "Totalizado", {6, 54, 75, 22});
   PbTotalizador->setToolTip(Texto("Leitura Modbus do totalizador parcial (Tot1)"));
@@ -160,7 +162,7 @@ void TFrmConfVazao::CriaPainelModbus() {
     *digitos[i] = digito;
   }
   NomeiaDigitos();
-  LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {173, 59, 46, 13});
+  LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {172, 59, 48, 13});
   EdValorTot = NovoEdit(GroupBox7, "EdValorTot", 0, "00000000", {84, 55, 88, 21},
                         "Totalizador parcial (valor do instrumento)");
   EdValorTot->setReadOnly(true);

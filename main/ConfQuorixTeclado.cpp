@@ -45,7 +45,7 @@ void TFrmConfVazao::OrdemTab() {
   ordem.insert(ordem.end(), display.begin(), display.end());
   ordem.insert(ordem.end(), {PbAbreTabela, PbLinearizacao, EdFuncaoLin, PbZeroTot, PbLeitura,
                              PbDownLoad, PbApagaEco, REditor, PbUnidade, PbPorta, BitBtn1, PbInst,
-                             PbTotalizador, Rg4a20Freq, Rg4a20Ma});
+                             Rg4a20Freq, Rg4a20Ma, PbTotalizador});
   vcl::OrdemTab(ordem);
 }
 

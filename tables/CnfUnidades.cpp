@@ -84,6 +84,8 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     vcl::On(botao, &QPushButton::clicked, this, [this, botao] { PbCnfUnidadeClick(botao); });
     y += 28;
   }
+  // Creation order is screen order; the echoes leave it.
+  EcosSemParadaDeTab();
 }
 
 TFrmCnfUnidades::~TFrmCnfUnidades() {
