@@ -125,6 +125,8 @@ TFrmConfVazao::TFrmConfVazao(QWidget* parent) : vcl::TForm(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(FonteJanela());
   CriaControles();
+  OrdemTab();
+  DefineMnemonicos();
   // The frame grows by the menu bar's height, as a window's menu lies
   // outside its client area.
   const int barra = MenuPrincipal->sizeHint().height();

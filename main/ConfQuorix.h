@@ -304,6 +304,10 @@ class TFrmConfVazao : public vcl::TForm {
   void CriaMarca();
   void LigaEventos();
   void AtribuiDicas();
+  // The keyboard's way through the window (ConfQuorixTeclado.cpp): the Tab
+  // key's order, one list in screen order, and the buttons' Alt letters.
+  void OrdemTab();
+  void DefineMnemonicos();
 
   // The creation steps that reach the port, each its own step so a failure
   // names the step it ended.
@@ -370,6 +374,7 @@ class TFrmConfVazao : public vcl::TForm {
   void TrataRespostaModbus();
   void LigaPainel();
   void MostraTotal(const quorix::TTotalizador& total);
+  void NomeiaDigitos();
   // A checked reply that held no value leaves its message here; it is shown
   // after the reply has been logged and the link flags cleared.
   std::string AvisoModbus;

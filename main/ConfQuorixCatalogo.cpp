@@ -7,6 +7,7 @@
 
 #include "Catalogo.h"
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Instrumento.h"
 #include "NomesAcessiveis.h"
 
@@ -113,9 +114,7 @@ void TFrmConfVazao::CriaCatalogo() {
     QLineEdit* eco = NovoEdit(grupo, linha.eco, codigo + 100, "", {x.eco, y + 1, x.larguraEco, 21},
                               quorix::NomeDoEco(linha.legenda));
     eco->setReadOnly(true);
-    QPalette vermelho = eco->palette();
-    vermelho.setColor(QPalette::Text, QColor(255, 0, 0));
-    eco->setPalette(vermelho);
+    vcl::DefineCor(eco, QPalette::Text, QColor(255, 0, 0));
     this->*membros.eco = eco;
   }
 }

@@ -7,6 +7,7 @@
 #include "CnfUnidades.h"
 #include "Codec.h"
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
 #include "TabLinear.h"
@@ -50,9 +51,7 @@ void TFrmConfVazao::AplicaRegistro(const quorix::TRegistro& registro) {
   } else if (registro.ehTexto) {
     if (FrmCnfUnidades) EscreveTexto(FrmCnfUnidades->EcoDoCodigo(codigo), registro.exibicao);
   } else if (codigo == ins::kZeroTotaliser) {
-    QPalette paleta = PbZeroTot->palette();
-    paleta.setColor(QPalette::ButtonText, registro.exibicao == "1" ? kVerde : kVermelho);
-    PbZeroTot->setPalette(paleta);
+    vcl::DefineCor(PbZeroTot, QPalette::ButtonText, registro.exibicao == "1" ? kVerde : kVermelho);
   } else if (codigo == ins::kFirmwareVersion) {
     EscreveTexto(EdVersao, registro.exibicao);
   } else {

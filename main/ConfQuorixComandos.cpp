@@ -7,6 +7,7 @@
 
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
@@ -31,9 +32,7 @@ const char* const kConfirmaZera =
     "Confirma a transmissão do comando de \"Zera totalizador parcial?";
 
 void CorDoTexto(QPushButton* botao, const QColor& cor) {
-  QPalette paleta = botao->palette();
-  paleta.setColor(QPalette::ButtonText, cor);
-  botao->setPalette(paleta);
+  vcl::DefineCor(botao, QPalette::ButtonText, cor);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The main window's controls outside the parameter rows, their placing, and
 // the binding of every control and timer event to its handler.
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
 
@@ -31,9 +31,7 @@ void TFrmConfVazao::FonteNormal(QWidget* controle) const {
   QFont normal = font();
   normal.setBold(false);
   controle->setFont(normal);
-  QPalette paleta = controle->palette();
-  paleta.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-  controle->setPalette(paleta);
+  vcl::DefineCor(controle, QPalette::WindowText, QColor());
 }
 
 QGroupBox* TFrmConfVazao::NovoGrupo(QWidget* pai, const char* nome, const char* titulo,
@@ -43,9 +41,7 @@ QGroupBox* TFrmConfVazao::NovoGrupo(QWidget* pai, const char* nome, const char* 
   QFont negrito = font();
   negrito.setBold(true);
   grupo->setFont(negrito);
-  QPalette paleta = grupo->palette();
-  paleta.setColor(QPalette::WindowText, cor);
-  grupo->setPalette(paleta);
+  vcl::DefineCor(grupo, QPalette::WindowText, cor);
   return grupo;
 }
 
@@ -98,11 +94,12 @@ void TFrmConfVazao::CriaControles() {
 
   PbZeroTot = NovoBotao(Cliente, "PbZeroTot", quorix::instrumento::kZeroTotaliser,
                         "Zera totalizador", {311, 278, 110, 25});
-  QPalette vermelho = PbZeroTot->palette();
-  vermelho.setColor(QPalette::ButtonText, kVermelho);
-  PbZeroTot->setPalette(vermelho);
+  vcl::DefineCor(PbZeroTot, QPalette::ButtonText, kVermelho);
   EdVersao = NovoEdit(Cliente, "EdVersao", 0, "0.0.0", {430, 280, 34, 21},
                       "Versão do firmware (valor do instrumento)");
+  // The instrument reports it; typing over it would show a version no
+  // instrument has.
+  EdVersao->setReadOnly(true);
   // In the free space of the right-hand column, under "Arquivo".
   ProgressoDownload = Add(new QProgressBar(Cliente), "ProgressoDownload");
   ProgressoDownload->setGeometry(618, 246, 161, 16);
@@ -137,10 +134,12 @@ void TFrmConfVazao::CriaPainelModbus() {
   GroupBox7 = NovoGrupo(Cliente, "GroupBox7", "Leituras modbus", {4, 364, 302, 85}, kVerde);
   PbInst = NovoBotao(GroupBox7, "PbInst", 0, "Valor inst.", {6, 18, 75, 22});
   PbInst->setToolTip(Texto("Leitura Modbus do valor instantâneo"));
-  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 70, 21},
+  // The caption beside it holds "m3/h (4..20mA)" whole, up to the
+  // transducer group.
+  EdValorInst = NovoEdit(GroupBox7, "EdValorInst", 0, "", {84, 19, 58, 21},
                          "Valor instantâneo (valor do instrumento)");
   EdValorInst->setReadOnly(true);
-  LabelVAlorInst = NovoRotulo(GroupBox7, "LabelVAlorInst", "4..20mA", {158, 23, 66, 13});
+  LabelVAlorInst = NovoRotulo(GroupBox7, "LabelVAlorInst", "4..20mA", {144, 23, 76, 13});
 
   PbTotalizador = NovoBotao(GroupBox7, "PbTotalizador", 0, "Totalizado", {6, 54, 75, 22});
   PbTotalizador->setToolTip(Texto("Leitura Modbus do totalizador parcial (Tot1)"));
@@ -150,19 +149,20 @@ void TFrmConfVazao::CriaPainelModbus() {
   QLabel** digitos[] = {&PTot8, &PTot7, &PTot6, &PTot5, &PTot4, &PTot3, &PTot2, &PTot1};
   const char* nomes[] = {"PTot8", "PTot7", "PTot6", "PTot5", "PTot4", "PTot3", "PTot2", "PTot1"};
   for (int i = 0; i < 8; ++i) {
-    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20},
-                                "Totalizador parcial, dígito " + std::to_string(8 - i));
+    QLabel* digito = NovoRotulo(GroupBox7, nomes[i], "0", {84 + 11 * i, 55, 11, 20});
     digito->setAlignment(Qt::AlignCenter);
     digito->setFrameShape(QFrame::Panel);
     digito->setFrameShadow(QFrame::Sunken);
     digito->setAutoFillBackground(true);
+    // White digits on the shade of gray they read on.
     QPalette paleta = digito->palette();
-    paleta.setColor(QPalette::Window, Qt::gray);
     paleta.setColor(QPalette::WindowText, Qt::white);
     digito->setPalette(paleta);
+    vcl::DefineCor(digito, QPalette::Window, Qt::gray);
     *digitos[i] = digito;
   }
-  LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {173, 59, 46, 13});
+  NomeiaDigitos();
+  LabelValorTot = NovoRotulo(GroupBox7, "LabelValorTot", "4..20mA", {172, 59, 48, 13});
   EdValorTot = NovoEdit(GroupBox7, "EdValorTot", 0, "00000000", {84, 55, 88, 21},
                         "Totalizador parcial (valor do instrumento)");
   EdValorTot->setReadOnly(true);

@@ -48,8 +48,10 @@ void TFrmConfVazao::PbTotalizadorClick() {
   ReadingTotal = true;
   ReadingInstant = false;
   BuildModbusRequest(estacao, ins::kModbusReadHolding, ins::kRegisterTotaliser, 2);
-  // The digit panels keep the last total until a good reply replaces it.
-  EdValorTot->clear();
+  // The digit panels keep the last total until a good reply replaces it,
+  // and so does the hidden edit behind them, which screen readers read as
+  // the total; the edit is emptied when it shows in their place.
+  if (EdValorTot->isVisibleTo(GroupBox7)) EdValorTot->clear();
   Transmite(ModbusRequest);
 }
 
@@ -86,6 +88,17 @@ void TFrmConfVazao::MostraTotal(const quorix::TTotalizador& total) {
   // text in their place rather than a total that lost its leading digits.
   for (QLabel* painel : paineis) painel->setVisible(total.cabe);
   EdValorTot->setVisible(!total.cabe);
+  NomeiaDigitos();
+}
+
+// A screen reader reads a panel by its name, which would otherwise say
+// which digit it is but not what it shows.
+void TFrmConfVazao::NomeiaDigitos() {
+  QLabel* const paineis[] = {PTot1, PTot2, PTot3, PTot4, PTot5, PTot6, PTot7, PTot8};
+  for (std::size_t k = 0; k < std::size(paineis); ++k) {
+    paineis[k]->setAccessibleName(QString::fromUtf8("Totalizador parcial, dígito ") +
+                                  QString::number(k + 1) + ": " + paineis[k]->text());
+  }
 }
 
 void TFrmConfVazao::AvisaRespostaModbus() {

@@ -106,6 +106,8 @@ void TFrmConfVazao::MostraPasta() {
   const auto item = [&](const QIcon& icone, const QString& nome, const fs::path& destino) {
     auto* novo = new QListWidgetItem(icone, recuo(nivel) + nome, DirLb);
     novo->setData(Qt::UserRole, Caminho(destino.string()));
+    // Read by its name: the blanks that indent it are only for the eye.
+    novo->setData(Qt::AccessibleTextRole, nome);
     novo->setToolTip(Caminho(destino.string()));
   };
   item(aberta, Caminho(caminho.string()), caminho);

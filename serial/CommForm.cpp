@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
+#include <vector>
 
 #include "FonteJanela.h"
 #include "QtVcl.h"
@@ -74,6 +75,8 @@ QPixmap TimingDiagram(int width, int height) {
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns,
                          QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+  // Named by its own title, not by the group box it stands in.
+  setAccessibleName(caption);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 2, 4, 2);
   grid->setSpacing(0);
@@ -97,6 +100,12 @@ void TRadioGroup::SetItemIndex(int index) {
   buttons_->setExclusive(false);
   for (QAbstractButton* button : buttons_->buttons()) button->setChecked(false);
   buttons_->setExclusive(true);
+}
+
+std::vector<QWidget*> TRadioGroup::Botoes() const {
+  std::vector<QWidget*> botoes;
+  for (QAbstractButton* botao : buttons_->buttons()) botoes.push_back(botao);
+  return botoes;
 }
 
 int TRadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
@@ -183,13 +192,27 @@ TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
   Image1->setObjectName("Image1");
   Image1->setGeometry(2, 2, 214, 98);
   Image1->setPixmap(TimingDiagram(214, 98));
+  Image1->setAccessibleName("Diagrama de tempos do rádio modem");
+  Image1->setAccessibleDescription(
+      "Após o fim da recepção (Rx), espera Wait, liga o RTS por FrontPorch antes dos dados (Tx) "
+      "e o mantém por BackPorch depois deles");
   PainelRadioModem->raise();
 
   SpeedButton1 = AddPreset("SpeedButton1", "Hd (Rts/Cts)", 6, &TCommFrm::SpeedButton1Click);
+  SpeedButton1->setAccessibleDescription(
+      "Controle de fluxo por hardware: RTS em handshake e saída controlada por CTS");
   SpeedButton2 = AddPreset("SpeedButton2", "Hd (Dtr/Dsr)", 78, &TCommFrm::SpeedButton2Click);
+  SpeedButton2->setAccessibleDescription(
+      "Controle de fluxo por hardware: DTR ligado e saída controlada por DSR");
   SpeedButton3 = AddPreset("SpeedButton3", "Sw (Xon/Xoff)", 150, &TCommFrm::SpeedButton3Click);
+  SpeedButton3->setAccessibleDescription(
+      "Controle de fluxo por software: Xon/Xoff na saída e na entrada");
   SpeedButton5 = AddPreset("SpeedButton5", "Rádio modem", 222, &TCommFrm::SpeedButton5Click);
+  SpeedButton5->setAccessibleDescription(
+      "Sem controle de fluxo, e os tempos do rádio modem (TimeOut, Wait, FrontPorch, BackPorch)");
   SpeedButton4 = AddPreset("SpeedButton4", "Nulo", 294, &TCommFrm::SpeedButton4Click);
+  SpeedButton4->setAccessibleDescription(
+      "Sem controle de fluxo: RTS e DTR desligados e nenhuma das opções de saída ou entrada");
 
   Button1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), "Grava", this);
   Button1->setObjectName("Button1");
@@ -200,6 +223,30 @@ TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
   Button2->setGeometry(198, 258, 84, 26);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  OrdemTab();
+}
+
+void TCommFrm::OrdemTab() {
+  // Left to right, then top to bottom: the lists in two columns, the
+  // radio-modem times on the panel that lies over the flow controls, the
+  // radio groups beside the check boxes, the presets, and the dialog's
+  // buttons.
+  const std::vector<QWidget*> ordem = {
+      ComboBox1,    ComboBox4,    ComboBox2, ComboBox5,    ComboBox3,    MaskEdit1,
+      MaskEdit4,    MaskEdit2,    MaskEdit3, RadioGroup1,  CheckBox1,    CheckBox2,
+      RadioGroup2,  CheckBox3,    CheckBox4, SpeedButton1, SpeedButton2, SpeedButton3,
+      SpeedButton5, SpeedButton4, Button1,   Button2};
+  QWidget* anterior = nullptr;
+  for (QWidget* controle : ordem) {
+    // A radio group is visited through its buttons, which Qt treats as one
+    // stop once one of them has had the focus.
+    std::vector<QWidget*> paradas = {controle};
+    if (auto* grupo = dynamic_cast<TRadioGroup*>(controle)) paradas = grupo->Botoes();
+    for (QWidget* parada : paradas) {
+      if (anterior) setTabOrder(anterior, parada);
+      anterior = parada;
+    }
+  }
 }
 
 QComboBox* TCommFrm::AddList(QWidget* parent, const char* name, const QString& label,
@@ -211,16 +258,22 @@ QComboBox* TCommFrm::AddList(QWidget* parent, const char* name, const QString& l
   list->addItems(items);
   list->setGeometry(x + 78, y, 84, 20);
   caption->setBuddy(list);
+  // A list is otherwise read by the value it shows.
+  list->setAccessibleName(label);
   return list;
 }
 
 TMaskEdit* TCommFrm::AddMaskEdit(const char* name, const QString& label, int y) {
   auto* edit = new TMaskEdit(PainelRadioModem);
   edit->setObjectName(name);
-  edit->setGeometry(6, y, 56, 20);
+  edit->setGeometry(6, y, 50, 20);
+  // The times are milliseconds; the unit stands beside the digits.
+  auto* unidade = new QLabel("ms", PainelRadioModem);
+  unidade->setGeometry(57, y + 2, 16, 18);
   auto* caption = new QLabel(label, PainelRadioModem);
-  caption->setGeometry(66, y + 2, 66, 18);
+  caption->setGeometry(74, y + 2, 60, 18);
   caption->setBuddy(edit);
+  edit->setAccessibleName(label + " (ms)");
   return edit;
 }
 
@@ -229,7 +282,6 @@ QToolButton* TCommFrm::AddPreset(const char* name, const QString& caption, int x
   auto* button = new QToolButton(GroupBox2);
   button->setObjectName(name);
   button->setText(caption);
-  button->setFocusPolicy(Qt::NoFocus);
   button->setGeometry(x, 126, 70, 20);
   vcl::On(button, &QToolButton::clicked, this,
           [this, handler, button] { (this->*handler)(button); });

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QToolButton>
 #include <string>
+#include <vector>
 
 // A group of radio buttons laid out in columns, chosen by item number; -1
 // when none is chosen.
@@ -23,6 +24,8 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   void SetItemIndex(int index);
   int Count() const;
+  // Its buttons, item by item.
+  std::vector<QWidget*> Botoes() const;
 
  private:
   QButtonGroup* buttons_;
@@ -85,6 +88,8 @@ class TCommFrm : public QDialog {
   QComboBox* AddList(QWidget* parent, const char* name, const QString& label,
                      const QStringList& items, int x, int y);
   TMaskEdit* AddMaskEdit(const char* name, const QString& label, int y);
+  // The Tab key's way through the dialog, in screen order.
+  void OrdemTab();
   QToolButton* AddPreset(const char* name, const QString& caption, int x,
                          void (TCommFrm::*handler)(QObject*));
 };

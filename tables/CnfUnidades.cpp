@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "FonteJanela.h"
 #include "Instrumento.h"
@@ -77,9 +78,7 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
     eco->setMaxLength(tamanho);
     eco->setReadOnly(true);
     eco->setAccessibleName(QString::fromStdString(quorix::NomeDoEco(linha.legenda)));
-    QPalette vermelho = eco->palette();
-    vermelho.setColor(QPalette::Text, QColor(255, 0, 0));
-    eco->setPalette(vermelho);
+    vcl::DefineCor(eco, QPalette::Text, QColor(255, 0, 0));
     this->*linha.membroBotao = botao;
     this->*linha.membroEdit = edit;
     this->*linha.membroEco = eco;
@@ -90,6 +89,8 @@ TFrmCnfUnidades::TFrmCnfUnidades(QWidget* parent) : vcl::TForm(parent) {
       Add(new QPushButton(Texto("Copiar do instrumento"), this), "PbCopiaInstrumento");
   PbCopiaInstrumento->setGeometry(216, y, 164, 24);
   if (FrmConfVazao) FrmConfVazao->LigaConferencia(*this);
+  // Creation order is screen order; the echoes leave it.
+  EcosSemParadaDeTab();
 }
 
 TFrmCnfUnidades::~TFrmCnfUnidades() {

@@ -56,6 +56,28 @@ class CelulaValor : public QTableWidgetItem {
   QString rotulo_;
 };
 
+// A key that prints nothing readable is named in the refusal, as a pasted
+// tab or line break, or a typed blank, would otherwise show as a gap.
+QString NomeDaTecla(char32_t caractere) {
+  switch (caractere) {
+    case '\t':
+      return Texto("Tab");
+    case ' ':
+      return Texto("Espaço");
+    case '\r':
+    case '\n':
+      return Texto("Enter");
+    case 0x1B:
+      return Texto("Esc");
+    default:
+      break;
+  }
+  if (caractere < 0x20 || caractere == 0x7F || caractere == 0xA0) {
+    return Texto("U+") + QString::number(caractere, 16).toUpper().rightJustified(4, '0');
+  }
+  return QString::fromUcs4(&caractere, 1);
+}
+
 bool Numerico(char32_t caractere) {
   return caractere == '\b' || (caractere >= '0' && caractere <= '9');
 }
@@ -383,11 +405,11 @@ bool TFrmTabLinear::TeclaRecusada(const QKeyEvent* event) {
   const QList<uint> caracteres = event->text().toUcs4();
   if (caracteres.isEmpty()) return false;
   char32_t Key = caracteres.front();
-  // Shortcuts and moves (Ctrl+V, Tab, Delete) are no typed characters;
-  // Enter and Escape are, as the grid has always treated them.
+  // Shortcuts and moves (Ctrl+V, Tab, Delete) are no typed characters; and
+  // Enter ends a cell's edit and Escape cancels it, as in any grid.
   const bool atalho =
       event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const bool controle = (Key < 0x20 || Key == 0x7F) && Key != '\b' && Key != '\r' && Key != 0x1B;
+  const bool controle = (Key < 0x20 || Key == 0x7F) && Key != '\b';
   if (atalho || controle) return false;
   bool recusada = false;
   vcl::Guard([&] {
@@ -404,7 +426,7 @@ void TFrmTabLinear::GridLinKeyPress(char32_t& Key) {
 }
 
 void TFrmTabLinear::RecusaCaractere(char32_t caractere) {
-  const QString texto = QString::fromUcs4(&caractere, 1);
+  const QString texto = NomeDaTecla(caractere);
   vcl::MessageDlg("Tecla \"" + texto.toStdString() + "\" é valor numérico invalido",
                   vcl::TMsgDlgType::mtError, vcl::mbOK);
 }

@@ -1,6 +1,10 @@
 #include "Forms.h"
 
+#include <QEvent>
+#include <QLineEdit>
 #include <QVariant>
+
+#include "CoresLegiveis.h"
 
 namespace vcl {
 
@@ -35,6 +39,30 @@ const std::vector<QObject*>& TForm::ComTag(int tag) const {
   static const std::vector<QObject*> nenhum;
   const auto achado = porTag_.find(tag);
   return achado == porTag_.end() ? nenhum : achado->second;
+}
+
+void TForm::EcosSemParadaDeTab() {
+  for (QObject* componente : components_) {
+    auto* edit = qobject_cast<QLineEdit*>(componente);
+    if (edit && edit->isReadOnly()) edit->setFocusPolicy(Qt::ClickFocus);
+  }
+}
+
+void TForm::changeEvent(QEvent* event) {
+  // A window with no palette of its own hears of the desktop's new palette
+  // as a change of its own.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    ReaplicaCores(this);
+  }
+  QWidget::changeEvent(event);
+}
+
+void OrdemTab(const std::vector<QWidget*>& controles) {
+  QWidget* anterior = nullptr;
+  for (QWidget* controle : controles) {
+    if (anterior) QWidget::setTabOrder(anterior, controle);
+    anterior = controle;
+  }
 }
 
 }  // namespace vcl

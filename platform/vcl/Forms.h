@@ -28,6 +28,12 @@ class TForm : public QWidget {
 
   const std::vector<QObject*>& Components() const { return components_; }
 
+  // A read-only edit shows what the program wrote: it is no stop of the Tab
+  // key, which would otherwise pass through every echo, yet a click still
+  // focuses it to select and copy, and a screen reader reads it as any
+  // control.
+  void EcosSemParadaDeTab();
+
   // The last-created control of kind T whose Tag is `tag`, or nullptr.
   template <class T>
   T* FindByTag(int tag) const {
@@ -37,6 +43,11 @@ class TForm : public QWidget {
     }
     return nullptr;
   }
+
+ protected:
+  // A change of the desktop's palette shades the window's coloured texts
+  // again (CoresLegiveis.h).
+  void changeEvent(QEvent* event) override;
 
  private:
   // The controls whose Tag is `tag`, in creation order. Every reply and
@@ -51,5 +62,8 @@ class TForm : public QWidget {
   mutable std::size_t indexados_ = 0;
   mutable unsigned geracaoTags_ = 0;
 };
+
+// Makes the Tab key visit `controles` one after the other, in that order.
+void OrdemTab(const std::vector<QWidget*>& controles);
 
 }  // namespace vcl

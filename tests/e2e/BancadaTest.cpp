@@ -244,8 +244,9 @@ TEST_F(Bancada, TheLivePanelShowsTheFlowInItsUnitAndTheTotal) {
   EXPECT_LE(vazao, 120.0);
   EXPECT_EQ(vcl::Bytes(conf->LabelVAlorInst->text()), "l/s (Freq.)");
 
+  // The hidden total keeps the panels' zeros until the reply.
   conf->PbTotalizador->click();
-  ASSERT_TRUE(Espera([&] { return !Texto(conf->EdValorTot).empty(); }));
+  ASSERT_TRUE(Espera([&] { return Texto(conf->EdValorTot) != "00000000"; }));
   const std::string total = Texto(conf->EdValorTot);
   EXPECT_TRUE(total == "00001234" || total == "00001235") << total;
   std::string paineis;

@@ -46,8 +46,6 @@ TEST_F(Janelas, EachParameterEditAndEchoIsFoundByItsCaption) {
   EXPECT_EQ(EditDeNome(*uni, "Nome da grandeza (valor a enviar)"), uni->Edit1);
   EXPECT_EQ(EditDeNome(*uni, "Nome da grandeza (valor do instrumento)"), uni->EdEcoGrandeza);
   EXPECT_EQ(EditDeNome(*uni, "Unidade de leitura (valor do instrumento)"), uni->EdEcoUnidade);
-  EXPECT_EQ(NomeAcessivel(conf->PTot1), "Totalizador parcial, dígito 1");
-  EXPECT_EQ(NomeAcessivel(conf->PTot8), "Totalizador parcial, dígito 8");
 }
 
 // A label without a name of its own is read as its text, and two labels may

@@ -77,7 +77,7 @@ TEST_F(Comandos, ZeroingAsksTurnsRedAndGreenOnlyUntilFiveSecondsAfterTheClick) {
   conf->PbZeroTot->click();
   EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaZera});
   EXPECT_EQ(linha.Read(1, 100ms), "");
-  EXPECT_EQ(CorZera(), kVermelho);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVermelho);
   EXPECT_FALSE(conf->TimerPbZeraTot.Enabled());
 
   dialogos.Answer(vcl::mrYes);
@@ -87,7 +87,7 @@ TEST_F(Comandos, ZeroingAsksTurnsRedAndGreenOnlyUntilFiveSecondsAfterTheClick) {
   linha.Write(Bytes({0x00, 0x14, 0x00, 0x01}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
   clock.Advance(100);
-  EXPECT_EQ(CorZera(), kVerde);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVerde);
 
   // A second zeroing within the 5 s does not restart the countdown; the
   // click itself turns the text red until the instrument confirms again.
@@ -98,11 +98,11 @@ TEST_F(Comandos, ZeroingAsksTurnsRedAndGreenOnlyUntilFiveSecondsAfterTheClick) {
   linha.Write(Bytes({0x00, 0x14, 0x00, 0x01}));
   ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == 4; }));
   clock.Advance(100);
-  EXPECT_EQ(CorZera(), kVerde);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVerde);
   clock.Advance(1899);
-  EXPECT_EQ(CorZera(), kVerde);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVerde);
   clock.Advance(1);
-  EXPECT_EQ(CorZera(), kVermelho);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVermelho);
   EXPECT_FALSE(conf->TimerPbZeraTot.Enabled());
 }
 
@@ -254,7 +254,7 @@ TEST_F(Comandos, ApagaEcoEmptiesEveryEchoAndNothingElse) {
   EXPECT_EQ(mudancas, 1);
   EXPECT_EQ(Utf8(conf->EdVersao->text()), "1.2.3");
   EXPECT_EQ(tab->Celula(1, 2), "256");
-  EXPECT_EQ(CorZera(), kVerde);
+  EXPECT_PRED2(MesmoMatiz, CorZera(), kVerde);
   EXPECT_EQ(Utf8(conf->Edit44->text()), "1");
 }
 

@@ -68,7 +68,7 @@ TEST_F(Janelas, CatalogueRowsStandInTheWindowAsTheTableSays) {
     EXPECT_EQ(conf->FindByTag<QLineEdit>(linha.codigo + 100), eco);
     EXPECT_TRUE(eco->isReadOnly());
     EXPECT_TRUE(eco->text().isEmpty());
-    EXPECT_EQ(eco->palette().color(QPalette::Text), kVermelho);
+    EXPECT_PRED2(MesmoMatiz, eco->palette().color(QPalette::Text), kVermelho);
     // The row reads button, value, echo from left to right on one line.
     EXPECT_LT(botao->geometry().right(), edit->x());
     EXPECT_LT(edit->geometry().right(), eco->x());
@@ -114,7 +114,7 @@ TEST_F(Janelas, CatalogueRowsStandInTheWindowAsTheTableSays) {
   EXPECT_EQ(Utf8(conf->PbZeroTot->toolTip()), quorix::kDicaZeroTot);
   EXPECT_EQ(vcl::Tag(conf->PbZeroTot), 20);
   EXPECT_EQ(vcl::Tag(conf->PbLeitura), 255);
-  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
+  EXPECT_PRED2(MesmoMatiz, conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
 }
 
 TEST_F(Janelas, WindowAndCreationStepsSetTheirState) {
@@ -145,9 +145,10 @@ TEST_F(Janelas, WindowAndCreationStepsSetTheirState) {
                          Grupo{conf->GroupBox6, "Arquivo", kVerde}}) {
     EXPECT_EQ(Utf8(g.grupo->title()), g.titulo);
     EXPECT_TRUE(g.grupo->font().bold()) << g.titulo;
-    EXPECT_EQ(g.grupo->palette().color(QPalette::WindowText), g.cor) << g.titulo;
+    EXPECT_PRED2(MesmoMatiz, g.grupo->palette().color(QPalette::WindowText), g.cor) << g.titulo;
   }
-  EXPECT_NE(conf->LabelVAlorInst->palette().color(QPalette::WindowText), kVerde);
+  EXPECT_EQ(conf->LabelVAlorInst->palette().color(QPalette::WindowText),
+            QApplication::palette().color(QPalette::WindowText));
   EXPECT_FALSE(conf->PbInst->font().bold());
 
   struct Temporizador {
@@ -351,7 +352,7 @@ TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
   EXPECT_EQ(tab->Celula(1, 1), "0");
   EXPECT_EQ(tab->Celula(16, 2), "9");
   EXPECT_EQ(tab->Celula(16, 1), "42");
-  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVerde);
+  EXPECT_PRED2(MesmoMatiz, conf->PbZeroTot->palette().color(QPalette::ButtonText), kVerde);
   EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandeza->text()), "Vazaototal");
   EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandezaAbrev->text()),
             "\xDF"
@@ -371,7 +372,7 @@ TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
 
   std::string naoZerado = Bytes({0x00, 0x14, 0x00, 0x00});
   conf->RecebeParametros(naoZerado);
-  EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
+  EXPECT_PRED2(MesmoMatiz, conf->PbZeroTot->palette().color(QPalette::ButtonText), kVermelho);
 
   // With no request outstanding nothing is decoded and the reply stays.
   conf->AwaitingReply = false;

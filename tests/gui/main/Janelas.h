@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "ByteString.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "PtyLine.h"
 #include "TabLinear.h"

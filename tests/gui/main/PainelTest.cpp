@@ -51,9 +51,12 @@ class Painel : public Janelas {
     return digitos;
   }
 
-  // The field a reading button empties at its click.
-  QLineEdit* Campo(const QPushButton* botao) const {
-    return botao == conf->PbInst ? conf->EdValorInst : conf->EdValorTot;
+  // No new value shows while no good reply came: the instant value's field
+  // is empty, and the hidden total edit, which a screen reader reads in
+  // the panels' place, holds the total the panels still show.
+  bool SemValorNovo(const QPushButton* botao) const {
+    return botao == conf->PbInst ? conf->EdValorInst->text().isEmpty()
+                                 : Utf8(conf->EdValorTot->text()) == Paineis();
   }
 
   std::string UltimaLinha() const { return conf->Monitor.TextoLinha(conf->Monitor.Count() - 1); }
@@ -87,7 +90,7 @@ TEST_F(Painel, ValorInstAndTotalizadoSendTheirRequestAndShowTheReply) {
 
   conf->PbTotalizador->click();
   EXPECT_EQ(Hex(linha.Read(8, 2s)), "01 03 00 60 00 02 C4 15 ");
-  EXPECT_TRUE(conf->EdValorTot->text().isEmpty());
+  EXPECT_EQ(Utf8(conf->EdValorTot->text()), "00000000");
   EXPECT_TRUE(conf->ReadingTotal);
   EXPECT_FALSE(conf->ReadingInstant);
   Responde(BuildModbusReadReply(1, 3, {0x0001, 0x86A0}));
@@ -137,7 +140,7 @@ TEST_F(Painel, AReplyWithABadCrcIsDroppedWithoutAWord) {
     std::string resposta = BuildModbusReadReply(1, 3, {0x0000, 0x0005});
     resposta.back() = static_cast<char>(resposta.back() ^ 0x01);
     Responde(resposta);
-    EXPECT_TRUE(Campo(botao)->text().isEmpty());
+    EXPECT_TRUE(SemValorNovo(botao));
     EXPECT_EQ(Paineis(), "00001234");
     EXPECT_EQ(UltimaLinha(), Decimal(resposta));
     EXPECT_FALSE(conf->ReadingInstant || conf->ReadingTotal || conf->AwaitingReply);
@@ -190,7 +193,7 @@ TEST_F(Painel, AReplyWithoutTheValueShowsNoNumberAndSaysWhatCame) {
     EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
     EXPECT_EQ(monitorComCaixaAberta, Decimal(caso.resposta));
     EXPECT_TRUE(livreComCaixaAberta);
-    EXPECT_TRUE(Campo(caso.botao)->text().isEmpty());
+    EXPECT_TRUE(SemValorNovo(caso.botao));
     EXPECT_EQ(Paineis(), "00001234");
   }
   clock.Advance(3000);
@@ -208,7 +211,7 @@ TEST_F(Painel, ANoReplyEndsInTheTimeOutWithTheFieldsEmpty) {
     clock.Advance(2000);
     EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{"Timeout na recepção"});
     EXPECT_FALSE(conf->ReadingInstant || conf->ReadingTotal || conf->AwaitingReply);
-    EXPECT_TRUE(Campo(botao)->text().isEmpty());
+    EXPECT_TRUE(SemValorNovo(botao));
     EXPECT_EQ(Paineis(), "00000000");
   }
 }

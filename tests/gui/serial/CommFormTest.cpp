@@ -89,7 +89,8 @@ TEST_F(CommFormTest, ShowsThePortSettingsAndCancelLeavesThemButReopensThePort) {
          {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "SpeedButton5"}) {
       auto* button = d.findChild<QAbstractButton*>(name);
       ASSERT_NE(nullptr, button) << name;
-      EXPECT_EQ(Qt::NoFocus, button->focusPolicy()) << name;
+      // Reached with Tab, while a click leaves the focus where it was.
+      EXPECT_EQ(Qt::TabFocus, button->focusPolicy()) << name;
       presets.push_back(button);
     }
     std::sort(presets.begin(), presets.end(), [](auto* a, auto* b) { return a->x() < b->x(); });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CnfUnidades.h"
+#include "Cores.h"
 #include "Dialogs.h"
 #include "QtVcl.h"
 #include "TabLinear.h"
@@ -105,7 +106,8 @@ TEST_F(Secundarias, NamesWindowHasItsThreeRows) {
     EXPECT_EQ(l.eco->maxLength(), l.tamanho);
     EXPECT_TRUE(l.eco->isReadOnly());
     EXPECT_TRUE(l.eco->text().isEmpty());
-    EXPECT_EQ(l.eco->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_PRED2(quorix_test::MesmoMatiz, l.eco->palette().color(QPalette::Text),
+                 QColor(255, 0, 0));
     EXPECT_EQ(uni->EcoDoCodigo(static_cast<std::uint8_t>(l.codigo)), l.eco);
     EXPECT_EQ(uni->FindByTag<QLineEdit>(l.codigo + 100), l.eco);
   }

@@ -260,12 +260,12 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
     const char* recusada;  // the character the message names; nullptr: passes
   };
   const Caso casos[] = {
-      {Qt::Key_5, "5", nullptr},    {Qt::Key_Backspace, "\b", nullptr},
-      {Qt::Key_Comma, ",", ","},    {Qt::Key_Period, ".", "."},
-      {Qt::Key_A, "a", "a"},        {Qt::Key_Space, " ", " "},
-      {Qt::Key_Minus, "-", "-"},    {Qt::Key_unknown, "ç", "ç"},
-      {Qt::Key_Return, "\r", "\r"}, {Qt::Key_Escape, "\x1b", "\x1b"},
-      {Qt::Key_Tab, "\t", nullptr}, {Qt::Key_Delete, "\x7f", nullptr},
+      {Qt::Key_5, "5", nullptr},       {Qt::Key_Backspace, "\b", nullptr},
+      {Qt::Key_Comma, ",", ","},       {Qt::Key_Period, ".", "."},
+      {Qt::Key_A, "a", "a"},           {Qt::Key_Space, " ", "Espaço"},
+      {Qt::Key_Minus, "-", "-"},       {Qt::Key_unknown, "ç", "ç"},
+      {Qt::Key_Return, "\r", nullptr}, {Qt::Key_Escape, "\x1b", nullptr},
+      {Qt::Key_Tab, "\t", nullptr},    {Qt::Key_Delete, "\x7f", nullptr},
       {Qt::Key_Right, "", nullptr},
   };
   for (const bool noEditor : {false, true}) {
@@ -280,13 +280,16 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
       dialogos.Clear();
       Tecla(noEditor ? static_cast<QWidget*>(editor) : tab->GridLin, caso.tecla,
             QString::fromUtf8(caso.texto));
+      // Enter and Escape end the edit by a queued call, which must run before
+      // the next case deletes the editor.
+      QApplication::processEvents();
       if (caso.recusada) {
         ASSERT_EQ(dialogos.Texts(),
                   std::vector<std::string>{std::string("Tecla \"") + caso.recusada +
                                            "\" é valor numérico invalido"});
         EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
         EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbOK);
-        // Discarded; Enter and Escape do not end the edit either.
+        // Discarded, and the edit goes on.
         EXPECT_EQ(tab->Celula(4, 2), "12");
         if (editor) {
           EXPECT_TRUE(editor->isVisible());
@@ -316,6 +319,29 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
   EXPECT_TRUE(editor->isVisible());
 }
 
+// Enter ends a cell's edit and Escape cancels it, without the refusal box
+// a character gets; the edit's value is the cell's already.
+TEST_F(Tabela, EnterAndEscapeEndTheEditWithoutABox) {
+  Desbloqueia();
+  for (const auto& [tecla, texto] :
+       {std::pair{Qt::Key_Return, "\r"}, {Qt::Key_Enter, "\r"}, {Qt::Key_Escape, "\x1b"}}) {
+    SCOPED_TRACE(tecla);
+    FechaEditor();
+    dialogos.Clear();
+    tab->SetCelula(4, 2, "12");
+    QLineEdit* editor = EditaCelula(4, 2);
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    Digita(editor, "3");
+    Tecla(editor, tecla, texto);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialogos.shown().empty());
+    EXPECT_EQ(tab->GridLin->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(tab->Celula(4, 2), "123");
+  }
+}
+
 TEST_F(Tabela, PastedTextMeetsTheSameRule) {
   Desbloqueia();
   // A cell filled from a parameter file may hold other characters; only
@@ -330,8 +356,9 @@ TEST_F(Tabela, PastedTextMeetsTheSameRule) {
     const char* depois;
   };
   const Caso casos[] = {
-      {"45", nullptr, "1a45"}, {"6x7", "x", "1a45"},    {"8.5", ".", "1a45"},
-      {"€", "€", "1a45"},      {"9", nullptr, "1a459"},
+      {"45", nullptr, "1a45"},  {"6x7", "x", "1a45"},     {"8.5", ".", "1a45"},
+      {"€", "€", "1a45"},       {"9", nullptr, "1a459"},  {"1\t2", "Tab", "1a459"},
+      {"\n", "Enter", "1a459"}, {" ", "Espaço", "1a459"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.colado);
