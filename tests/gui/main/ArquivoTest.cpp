@@ -178,8 +178,8 @@ TEST_F(Arquivo, AFailedSaveIsReportedWithTheNameAndTheReasonAndLeavesNoFile) {
   };
   fs::create_directory(pasta.Path() + "/pasta.Qrx");
   const Caso casos[] = {
-      {"no such folder", pasta.Path() + "/sumiu/cliente.Qrx", "No such file or directory"},
-      {"a folder of that name", pasta.Path() + "/pasta.Qrx", "Is a directory"},
+      {"no such folder", pasta.Path() + "/sumiu/cliente.Qrx", "arquivo ou pasta não existe"},
+      {"a folder of that name", pasta.Path() + "/pasta.Qrx", "é uma pasta"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -270,8 +270,8 @@ TEST_F(Arquivo, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysAsItWas) {
   };
   fs::create_directory(pasta.Path() + "/pasta.Qrx");
   const Caso casos[] = {
-      {"missing", pasta.Path() + "/nao-existe.Qrx", "No such file or directory"},
-      {"a folder", pasta.Path() + "/pasta.Qrx", "Is a directory"},
+      {"missing", pasta.Path() + "/nao-existe.Qrx", "arquivo ou pasta não existe"},
+      {"a folder", pasta.Path() + "/pasta.Qrx", "é uma pasta"},
   };
   EcosPreenchidos();
   conf->EdK->setText("1.234");
