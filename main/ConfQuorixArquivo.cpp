@@ -73,9 +73,10 @@ void TFrmConfVazao::SalvaArquivoFlow(const std::string& FileName) {
     arquivo.tabela[ponto] = {FrmTabLinear->Celula(ponto + 1, 1),
                              FrmTabLinear->Celula(ponto + 1, 2)};
   }
-  arquivo.grandeza = vcl::Bytes(FrmCnfUnidades->EdEcoGrandeza->text());
-  arquivo.grandezaAbrev = vcl::Bytes(FrmCnfUnidades->EdEcoGrandezaAbrev->text());
-  arquivo.unidade = vcl::Bytes(FrmCnfUnidades->EdEcoUnidade->text());
+  // The names are stored as the instrument's bytes, as they always were.
+  arquivo.grandeza = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoGrandeza);
+  arquivo.grandezaAbrev = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoGrandezaAbrev);
+  arquivo.unidade = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoUnidade);
   // A day's work must not be lost to a save that failed unseen, nor an old
   // file to one that stopped half-way.
   std::string razao;
@@ -106,9 +107,9 @@ void TFrmConfVazao::AbreArquivoFlow(const std::string& FileName) {
     FrmTabLinear->SetCelula(ponto + 1, 1, arquivo->tabela[ponto][0]);
     FrmTabLinear->SetCelula(ponto + 1, 2, arquivo->tabela[ponto][1]);
   }
-  FrmCnfUnidades->Edit1->setText(vcl::Latin1(arquivo->grandeza));
-  FrmCnfUnidades->Edit2->setText(vcl::Latin1(arquivo->grandezaAbrev));
-  FrmCnfUnidades->Edit3->setText(vcl::Latin1(arquivo->unidade));
+  FrmCnfUnidades->MostraBytesDoInstrumento(FrmCnfUnidades->Edit1, arquivo->grandeza);
+  FrmCnfUnidades->MostraBytesDoInstrumento(FrmCnfUnidades->Edit2, arquivo->grandezaAbrev);
+  FrmCnfUnidades->MostraBytesDoInstrumento(FrmCnfUnidades->Edit3, arquivo->unidade);
   // Nothing on screen may claim to come from an instrument.
   PbApagaEcoClick();
 }

@@ -44,9 +44,9 @@ void TFrmConfVazao::PbDownLoadClick() {
     }
   }
   quorix::PreencheFilaDownload(quorix::DownloadQueue, quorix::DownloadCursor, edits,
-                               vcl::Bytes(FrmCnfUnidades->Edit1->text()),
-                               vcl::Bytes(FrmCnfUnidades->Edit2->text()),
-                               vcl::Bytes(FrmCnfUnidades->Edit3->text()));
+                               FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit1),
+                               FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit2),
+                               FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit3));
   TimerTx.SetEnabled(true);
 }
 

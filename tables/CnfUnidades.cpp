@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "CaracteresQuorix.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
 #include "FonteJanela.h"
@@ -104,6 +105,14 @@ QLineEdit* TFrmCnfUnidades::EcoDoCodigo(std::uint8_t codigo) const {
   }
 }
 
+std::string TFrmCnfUnidades::BytesDoInstrumento(const QLineEdit* campo) {
+  return quorix::TextoParaInstrumento(vcl::Bytes(campo->text()));
+}
+
+void TFrmCnfUnidades::MostraBytesDoInstrumento(QLineEdit* campo, const std::string& bytes) {
+  campo->setText(vcl::Latin1(quorix::TextoParaTela(bytes)));
+}
+
 void TFrmCnfUnidades::ShowModal() {
   QEventLoop laco;
   modal_ = &laco;
@@ -152,5 +161,5 @@ void TFrmCnfUnidades::PbCnfUnidadeClick(QPushButton* sender) {
   const auto codigo = static_cast<std::uint8_t>(vcl::Tag(sender));
   const QLineEdit* edit = FindByTag<QLineEdit>(codigo);
   if (!TextoNoCodigo(edit, "O texto não foi transmitido.")) return;
-  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, vcl::Bytes(edit->text())));
+  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, BytesDoInstrumento(edit)));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Forms.h"
 
@@ -31,6 +32,12 @@ class TFrmCnfUnidades : public vcl::TForm {
 
   // The echo field of code 37, 38 or 39; nullptr for any other code.
   QLineEdit* EcoDoCodigo(std::uint8_t codigo) const;
+
+  // The instrument's bytes for the text of one of the edits or echoes, and
+  // the instrument's bytes shown in one: the names are in the characters
+  // of the instrument's display, whose degree sign is not Latin-1's.
+  static std::string BytesDoInstrumento(const QLineEdit* campo);
+  static void MostraBytesDoInstrumento(QLineEdit* campo, const std::string& bytes);
 
   // Shows the window and returns when it is closed (its close box or
   // Escape); the other windows take no input meanwhile.

@@ -164,12 +164,8 @@ TEST_F(Bancada, ADownloadOfAllParametersLeavesTheInstrumentHoldingThem) {
   ASSERT_TRUE(
       Espera([&] { return conf->ProgressoDownload->isHidden() && !conf->TimerTx.Enabled(); }, 20s));
   // The unit C went out as the display's degree sign and C, and its echo
-  // keeps the sign.
-  ASSERT_TRUE(Espera([&] {
-    return Texto(uni->EdEcoUnidade) ==
-           "\xDF"
-           "C";
-  }));
+  // shows the sign.
+  ASSERT_TRUE(Espera([&] { return uni->EdEcoUnidade->text() == QString::fromUtf8("°C"); }));
   EXPECT_TRUE(ParadoComo({{10, "1"},
                           {11, "45"},
                           {16, "1200"},

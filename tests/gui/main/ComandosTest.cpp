@@ -311,6 +311,7 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
   conf->EdCalhaParshall->setText("7.5");
   conf->Edit8->setText("");
   conf->Edit13->setText("abc");
+  uni->Edit2->setText(QString::fromUtf8("°F"));
   dialogos.Answer(vcl::mrYes);
   conf->PbDownLoad->click();
   EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{kConfirmaDownload});
@@ -324,7 +325,9 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
   EXPECT_EQ(Hex(quadros[16]), "00 1B 03 E8 ");
   EXPECT_EQ(Hex(quadros[17]), "00 1D 00 00 ");  // not a number: 0
   EXPECT_EQ(quadros[21], std::string("\0\x25", 2) + "Temperatura     ");
-  EXPECT_EQ(quadros[22], std::string("\0\x26", 2) + "Temp");
+  EXPECT_EQ(quadros[22], std::string("\0\x26\xDF"
+                                     "F  ",
+                                     6));
   EXPECT_EQ(quadros[23], std::string("\0\x27\xDF"
                                      "C  ",
                                      6));

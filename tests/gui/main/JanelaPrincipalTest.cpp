@@ -355,9 +355,8 @@ TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
   EXPECT_EQ(tab->Celula(16, 1), "42");
   EXPECT_EQ(conf->PbZeroTot->palette().color(QPalette::ButtonText), kVerde);
   EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandeza->text()), "Vazaototal");
-  EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandezaAbrev->text()),
-            "\xDF"
-            "C");
+  // The display's degree sign, byte 0xDF, reads as one.
+  EXPECT_EQ(Utf8(uni->EdEcoGrandezaAbrev->text()), "°C");
   EXPECT_EQ(vcl::Bytes(uni->EdEcoUnidade->text()), "C");
   EXPECT_EQ(Hex(resposta), "00 10 00 ");
 
