@@ -26,10 +26,15 @@ install_packages() {
   fi
 }
 
-# build_tree DIR [cmake options...]
-build_tree() {
+# configure_tree DIR [cmake options...]
+configure_tree() {
   local dir=$1
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+# build_tree DIR [cmake options...]: every target
+build_tree() {
+  configure_tree "$@"
+  cmake --build "$1" -j "$JOBS"
 }
