@@ -233,7 +233,7 @@ TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
   const std::string registro = (pasta / "sim.log").string();
   const pid_t simulador = fork();
   if (simulador == 0) {
-    freopen(registro.c_str(), "w", stderr);
+    if (!freopen(registro.c_str(), "w", stderr)) _exit(126);
     execl(QUORIX_SIM_PATH, QUORIX_SIM_PATH, "--link", (pasta / "ttyQuorix").c_str(), nullptr);
     _exit(127);
   }
