@@ -10,6 +10,8 @@ namespace quorix {
 
 namespace {
 
+constexpr char kUso[] = "Uso: quorix-config [opção]\n";
+
 // Qt 6's own options, as QCoreApplication, QGuiApplication, QApplication and
 // the X11 platform take them out of the command line.
 constexpr std::array<std::string_view, 17> kOpcoesQtComValor = {
@@ -19,8 +21,6 @@ constexpr std::array<std::string_view, 17> kOpcoesQtComValor = {
     "-display", "-geometry", "-title", "-icon", "-name", "-visual"};
 constexpr std::array<std::string_view, 7> kOpcoesQtSemValor = {
     "-reverse", "-testability", "-widgetcount", "-qdevel", "-qdebug", "-nograb", "-dograb"};
-constexpr char kUso[] = "Uso: quorix-config [opção]\n";
-
 // Options that also take their value after "=".
 constexpr std::array<std::string_view, 3> kOpcoesQtComIgual = {
     "-style=", "-stylesheet=", "-qmljsdebugger="};
