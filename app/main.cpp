@@ -31,13 +31,16 @@ int main(int argc, char* argv[]) {
     case quorix::TAcaoLinha::Executa:
       break;
   }
+  const auto recusa = [](const std::vector<std::string>& restantes) {
+    const std::string erro = quorix::ErroArgumentos(restantes);
+    if (!erro.empty()) std::fputs(erro.c_str(), stderr);
+    return !erro.empty();
+  };
+  if (recusa(quorix::ArgumentosForaDoQt({argv + 1, argv + argc}))) return quorix::kSaidaUsoErrado;
   QApplication application(argc, argv);
-  // Qt has taken its own options out of argv.
-  const std::string erro = quorix::ErroArgumentos({argv + 1, argv + argc});
-  if (!erro.empty()) {
-    std::fputs(erro.c_str(), stderr);
-    return quorix::kSaidaUsoErrado;
-  }
+  // Qt has taken its own options out of argv; an X11 one under another
+  // platform is still there.
+  if (recusa({argv + 1, argv + argc})) return quorix::kSaidaUsoErrado;
   const vcl::TraducoesPtBr traducoes(vcl::PastasTraducao(
       QDir(QCoreApplication::applicationDirPath()).filePath(QUORIX_TRADUCOES_INSTALADAS)));
   if (traducoes.Pasta().isEmpty()) {

@@ -119,7 +119,6 @@ class TFrmConfVazao : public vcl::TForm {
   QFrame* Panel2 = nullptr;
   QFrame* Panel1 = nullptr;
   QLabel* LabelFabricante = nullptr;
-  QLabel* LabelSite = nullptr;
   QLabel* LabelNome = nullptr;
   QLabel* LabelVersao = nullptr;
   QLabel* Label2 = nullptr;

@@ -84,9 +84,10 @@ void TFrmConfVazao::SalvaArquivoFlow(const std::string& FileName) {
     arquivo.tabela[ponto] = {FrmTabLinear->Celula(ponto + 1, 1),
                              FrmTabLinear->Celula(ponto + 1, 2)};
   }
-  arquivo.grandeza = vcl::Bytes(FrmCnfUnidades->EdEcoGrandeza->text());
-  arquivo.grandezaAbrev = vcl::Bytes(FrmCnfUnidades->EdEcoGrandezaAbrev->text());
-  arquivo.unidade = vcl::Bytes(FrmCnfUnidades->EdEcoUnidade->text());
+  // The names are stored as the instrument's bytes, as they always were.
+  arquivo.grandeza = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoGrandeza);
+  arquivo.grandezaAbrev = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoGrandezaAbrev);
+  arquivo.unidade = FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoUnidade);
   // A day's work must not be lost to a save that failed unseen, nor an old
   // file to one that stopped half-way.
   std::string razao;

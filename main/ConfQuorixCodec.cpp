@@ -49,7 +49,10 @@ void TFrmConfVazao::AplicaRegistro(const quorix::TRegistro& registro) {
       FrmTabLinear->SetCelula(coluna, linha, registro.exibicao);
     }
   } else if (registro.ehTexto) {
-    if (FrmCnfUnidades) EscreveTexto(FrmCnfUnidades->EcoDoCodigo(codigo), registro.exibicao);
+    if (FrmCnfUnidades) {
+      FrmCnfUnidades->MostraBytesDoInstrumento(FrmCnfUnidades->EcoDoCodigo(codigo),
+                                               registro.exibicao);
+    }
   } else if (codigo == ins::kZeroTotaliser) {
     vcl::DefineCor(PbZeroTot, QPalette::ButtonText, registro.exibicao == "1" ? kVerde : kVermelho);
   } else if (codigo == ins::kFirmwareVersion) {

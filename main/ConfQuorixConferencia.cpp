@@ -106,9 +106,10 @@ void TFrmConfVazao::MarcaLinha(std::uint8_t codigo) {
 void TFrmConfVazao::MarcaNome(std::uint8_t codigo) {
   if (!FrmCnfUnidades) return;
   QLineEdit* eco = FrmCnfUnidades->EcoDoCodigo(codigo);
-  MarcaEco(eco,
-           quorix::Difere({codigo, vcl::Bytes(FrmCnfUnidades->FindByTag<QLineEdit>(codigo)->text()),
-                           vcl::Bytes(eco->text())}));
+  MarcaEco(eco, quorix::Difere({codigo,
+                                TFrmCnfUnidades::BytesDoInstrumento(
+                                    FrmCnfUnidades->FindByTag<QLineEdit>(codigo)),
+                                TFrmCnfUnidades::BytesDoInstrumento(eco)}));
 }
 
 void TFrmConfVazao::MarcaCelula(int coluna, int linha) {
@@ -144,8 +145,10 @@ std::vector<quorix::TValorEco> TFrmConfVazao::ValoresPrincipais(bool comNomes) c
   if (comNomes) {
     for (const std::uint8_t codigo :
          {ins::kQuantityName, ins::kQuantityShort, ins::kQuantityUnit}) {
-      itens.push_back({codigo, vcl::Bytes(FrmCnfUnidades->FindByTag<QLineEdit>(codigo)->text()),
-                       vcl::Bytes(FrmCnfUnidades->EcoDoCodigo(codigo)->text())});
+      itens.push_back(
+          {codigo,
+           TFrmCnfUnidades::BytesDoInstrumento(FrmCnfUnidades->FindByTag<QLineEdit>(codigo)),
+           TFrmCnfUnidades::BytesDoInstrumento(FrmCnfUnidades->EcoDoCodigo(codigo))});
     }
   }
   return itens;

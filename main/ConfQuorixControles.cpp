@@ -192,8 +192,8 @@ void TFrmConfVazao::CriaMarca() {
   LabelFabricante =
       NovoRotulo(Panel2, "LabelFabricante", "Instrumentação de vazão", {6, 12, 149, 16});
   LabelFabricante->setAlignment(Qt::AlignCenter);
-  LabelSite = NovoRotulo(Panel2, "LabelSite", "www.example.com", {6, 32, 149, 16});
-  LabelSite->setAlignment(Qt::AlignCenter);
+  // The maker's web address had a line below the name; the tool knows of no
+  // address it could honestly give, so the line stays blank.
 
   Panel1 = Add(new QFrame(Panel2), "Panel1");
   Panel1->setGeometry(6, 100, 149, 62);

@@ -44,9 +44,9 @@ void TFrmConfVazao::PbDownLoadClick() {
          {FrmCnfUnidades->Edit1, FrmCnfUnidades->Edit2, FrmCnfUnidades->Edit3}) {
       if (!FrmCnfUnidades->TextoNoCodigo(nome, "O DownLoad não foi feito.")) return;
     }
-    nomes = quorix::TNomesGrandeza{vcl::Bytes(FrmCnfUnidades->Edit1->text()),
-                                   vcl::Bytes(FrmCnfUnidades->Edit2->text()),
-                                   vcl::Bytes(FrmCnfUnidades->Edit3->text())};
+    nomes = quorix::TNomesGrandeza{FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit1),
+                                   FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit2),
+                                   FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->Edit3)};
   }
   std::vector<quorix::TEditValor> edits;
   for (QObject* componente : Components()) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "CaracteresQuorix.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
@@ -127,10 +128,11 @@ void TFrmConfVazao::TimerTesteMulEscalaTimer() {
 
 void TFrmConfVazao::Rg4a20Click() {
   // The names window exists for the whole run once the program has started.
-  const std::string unidade = FrmCnfUnidades ? Texto(FrmCnfUnidades->EdEcoUnidade) : "";
+  const std::string unidade =
+      FrmCnfUnidades ? FrmCnfUnidades->BytesDoInstrumento(FrmCnfUnidades->EdEcoUnidade) : "";
   const quorix::TLegendas legendas = quorix::LegendasPainel(
       Rg4a20Ma->isChecked(), Texto(EdEcoUniVazao), Texto(EdEcoTipoLeitura), unidade);
-  LabelVAlorInst->setText(vcl::Latin1(legendas.valorInst));
+  LabelVAlorInst->setText(vcl::Latin1(quorix::TextoParaTela(legendas.valorInst)));
   LabelValorTot->setText(vcl::Latin1(legendas.valorTot));
 }
 

@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "DirTrab.h"
 #include "QtVcl.h"
+#include "RazaoSistema.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ bool MudaPastaAtual(const std::string& pasta, std::string& razao) {
   }
   std::error_code erro;
   fs::current_path(alvo, erro);
-  if (erro) razao = erro.message();
+  if (erro) razao = vcl::RazaoDoSistema(erro);
   return !erro;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Arquivos.h"
+#include "CaracteresQuorix.h"
 #include "Catalogo.h"
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
@@ -48,7 +49,9 @@ void TFrmConfVazao::RelatorioClick() {
   // Marked as the echoes are: by the value the instrument would read.
   const auto difere = [](std::uint8_t codigo, const std::string& instrumento,
                          const std::string& edit) {
-    return quorix::Difere({codigo, edit, instrumento});
+    // Names are in the display's characters; the instrument's bytes decide.
+    return quorix::Difere(
+        {codigo, quorix::TextoParaInstrumento(edit), quorix::TextoParaInstrumento(instrumento)});
   };
   const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado, difere);
 

@@ -8,7 +8,7 @@ JOBS=${JOBS:-$(nproc)}
 # Debian packages the build, the tests and the run command need.
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev g++-mingw-w64-x86-64 mbpoll xvfb xauth fonts-dejavu-core
-          libsodium-dev qt6-translations-l10n dpkg-dev file poppler-utils)
+          libsodium-dev qt6-translations-l10n dpkg-dev file poppler-utils lintian)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -26,10 +26,15 @@ install_packages() {
   fi
 }
 
-# build_tree DIR [cmake options...]
-build_tree() {
+# configure_tree DIR [cmake options...]
+configure_tree() {
   local dir=$1
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+# build_tree DIR [cmake options...]: every target
+build_tree() {
+  configure_tree "$@"
+  cmake --build "$1" -j "$JOBS"
 }

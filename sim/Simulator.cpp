@@ -19,8 +19,17 @@ void Simulator::AdvanceTo(std::int64_t nowUs) {
   }
 }
 
+void Simulator::LogFrame(const char* direction, const std::string& bytes,
+                         const std::string& meaning) {
+  if (logBytes_) {
+    log_(std::string(direction) + " " + HexBytes(bytes) + " | " + meaning);
+  } else {
+    log_(std::string(direction) + " " + meaning + " (" + std::to_string(bytes.size()) + " bytes)");
+  }
+}
+
 void Simulator::LogDropped(const std::string& bytes, const char* why) {
-  if (!bytes.empty()) log_("-- " + HexBytes(bytes) + " | dropped: " + why);
+  if (!bytes.empty()) LogFrame("--", bytes, std::string("dropped: ") + why);
 }
 
 std::vector<Outgoing> Simulator::Tick(std::int64_t nowUs) {
@@ -48,7 +57,7 @@ std::vector<Outgoing> Simulator::AnswerFrames(std::int64_t nowUs) {
     if (!frame) break;
     Answer answer = instrument_.Handle(*frame);
     stateChanged_ = stateChanged_ || answer.stateChanged;
-    log_("rx " + HexBytes(frame->bytes) + " | " + answer.request);
+    LogFrame("rx", frame->bytes, answer.request);
     if (answer.reply.empty()) {
       if (!answer.meaning.empty()) log_("-- " + answer.meaning);
       continue;
@@ -61,7 +70,7 @@ std::vector<Outgoing> Simulator::AnswerFrames(std::int64_t nowUs) {
       answer.reply.back() = static_cast<char>(answer.reply.back() ^ 0xFF);
       answer.meaning += " (CRC corrupted)";
     }
-    log_("tx " + HexBytes(answer.reply) + " | " + answer.meaning);
+    LogFrame("tx", answer.reply, answer.meaning);
     Schedule(std::move(answer.reply), nowUs, out);
   }
   return out;

@@ -45,12 +45,17 @@ class Simulator {
   // True once after each change of the parameters, texts, table or partial
   // totaliser.
   bool TakeStateChanged();
+  // Whether each line of the log shows the frame's bytes (the default) or
+  // only what it means and its length: an upload's reply is hundreds of
+  // bytes, too many to follow on a terminal beside the tool.
+  void LogBytes(bool show) { logBytes_ = show; }
 
  private:
   void AdvanceTo(std::int64_t nowUs);
   std::vector<Outgoing> AnswerFrames(std::int64_t nowUs);
   void Schedule(std::string reply, std::int64_t nowUs, std::vector<Outgoing>& out);
   void LogDropped(const std::string& bytes, const char* why);
+  void LogFrame(const char* direction, const std::string& bytes, const std::string& meaning);
 
   Faults faults_;
   Log log_;
@@ -59,6 +64,7 @@ class Simulator {
   std::int64_t clockUs_;
   std::int64_t lastDueUs_ = 0;
   bool stateChanged_ = false;
+  bool logBytes_ = true;
 };
 
 }  // namespace quorix::sim

@@ -1,7 +1,7 @@
 // quorix-sim: a simulated Quorix on a pseudo-terminal (--link) or a real
 // serial port (--device), for running and testing the tool without an
-// instrument. One line on standard error per request and reply; one line on
-// standard output once the line is ready.
+// instrument. One line on standard error per request and reply (with its
+// bytes unless --summary); one line on standard output once the line is ready.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -51,6 +51,7 @@ const char kUsage[] =
     "  --delay MS         wait MS before answering\n"
     "  --split MS         send each reply in two halves MS apart\n"
     "  --bad-crc          corrupt the CRC of Modbus replies\n"
+    "  --summary          log each frame by what it means and its length, without its bytes\n"
     "  --version          print the version and exit\n"
     "\n"
     "Modbus RTU: the station is parameter 22 (1..247, default 1). Function 3 reads\n"
@@ -69,6 +70,7 @@ struct Options {
   int baud = 2400;
   std::string frame = "8N1";
   bool strictTiming = false;
+  bool summary = false;
   std::string stateFile;
   double tot1 = 0;
   Faults faults;
@@ -121,6 +123,8 @@ Options ParseOptions(int argc, char** argv) {
       o.faults.splitMs = NonNegative(value(), "--split");
     } else if (arg == "--bad-crc") {
       o.faults.badCrc = true;
+    } else if (arg == "--summary") {
+      o.summary = true;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -316,6 +320,7 @@ int main(int argc, char** argv) {
   Simulator sim(
       options.faults, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
       NowUs(), LineTiming{options.strictTiming, options.baud});
+  sim.LogBytes(!options.summary);
   sim.instrument().SetPartial(options.tot1);
   if (!options.stateFile.empty()) WriteStateFile(options.stateFile, sim.instrument().StateText());
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "CaracteresQuorix.h"
 #include "ConfQuorix.h"
 #include "CoresLegiveis.h"
 #include "Dialogs.h"
@@ -112,13 +113,21 @@ QLineEdit* TFrmCnfUnidades::EcoDoCodigo(std::uint8_t codigo) const {
 
 void TFrmCnfUnidades::DefineTexto(std::uint8_t codigo, const std::string& texto) {
   auto* edit = FindByTag<QLineEdit>(codigo);
-  const QString novo = vcl::Latin1(texto);
+  const QString novo = vcl::Latin1(quorix::TextoParaTela(texto));
   const int largura = static_cast<int>(ins::TextLength(codigo));
   // The limit goes back to the width first, or a longer text set before
   // would keep the edit taking more than can be typed.
   edit->setMaxLength(largura);
   edit->setMaxLength(std::max(largura, static_cast<int>(novo.size())));
   edit->setText(novo);
+}
+
+std::string TFrmCnfUnidades::BytesDoInstrumento(const QLineEdit* campo) {
+  return quorix::TextoParaInstrumento(vcl::Bytes(campo->text()));
+}
+
+void TFrmCnfUnidades::MostraBytesDoInstrumento(QLineEdit* campo, const std::string& bytes) {
+  campo->setText(vcl::Latin1(quorix::TextoParaTela(bytes)));
 }
 
 void TFrmCnfUnidades::ShowModal() {
@@ -169,5 +178,5 @@ void TFrmCnfUnidades::PbCnfUnidadeClick(QPushButton* sender) {
   const auto codigo = static_cast<std::uint8_t>(vcl::Tag(sender));
   const QLineEdit* edit = FindByTag<QLineEdit>(codigo);
   if (!TextoNoCodigo(edit, "O texto não foi transmitido.")) return;
-  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, vcl::Bytes(edit->text())));
+  FrmConfVazao->Transmite(quorix::QuadroTexto(codigo, BytesDoInstrumento(edit)));
 }

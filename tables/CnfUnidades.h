@@ -38,8 +38,14 @@ class TFrmCnfUnidades : public vcl::TForm {
   // Puts a text that was not typed (one from a parameter file) into the
   // input edit with this Tag whole: the edit's length limit holds what can
   // be typed, and the sending itself cuts the text to its width after the
-  // blanks are removed, so a cut here would lose letters that fit.
+  // blanks are removed, so a cut here would lose letters that fit. The
+  // text is the instrument's bytes.
   void DefineTexto(std::uint8_t codigo, const std::string& texto);
+  // The instrument's bytes for the text of one of the edits or echoes, and
+  // the instrument's bytes shown in one: the names are in the characters
+  // of the instrument's display, whose degree sign is not Latin-1's.
+  static std::string BytesDoInstrumento(const QLineEdit* campo);
+  static void MostraBytesDoInstrumento(QLineEdit* campo, const std::string& bytes);
 
   // Shows the window and returns when it is closed (its close box or
   // Escape); the other windows take no input meanwhile.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "RazaoSistema.h"
 
 namespace vcl {
 
@@ -53,7 +54,7 @@ std::string SystemMessage(DWORD code) {
 
 #else
 
-std::string SystemMessage(int code) { return std::strerror(code); }
+std::string SystemMessage(int code) { return RazaoDoSistema(code); }
 
 // The folder part of a path, for flushing the rename to the disk.
 std::string FolderOf(const std::string& path) {

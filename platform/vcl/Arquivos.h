@@ -15,8 +15,8 @@ namespace vcl {
 // temporary file is renamed over the target, whose folder is then flushed
 // too. An existing target keeps its permissions. On failure nothing is
 // replaced, no temporary file is left, and `reason` (when given) receives the
-// system's reason in its own words ("No such file or directory",
-// "Permission denied", "No space left on device", ...).
+// system's reason in the tool's words ("arquivo ou pasta não existe",
+// "permissão negada", "não há espaço livre no dispositivo", ...).
 bool SaveFileAtomically(const std::string& path, const std::string& bytes,
                         std::string* reason = nullptr);
 

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 
 #include "Arquivos.h"
 #include "PortasCnf.h"
+#include "RazaoSistema.h"
 
 namespace win32posix {
 namespace {
@@ -70,11 +70,6 @@ std::optional<long> MasterIndex(const std::string& fdinfo) {
     if (index > 1L << 30) return std::nullopt;
   }
   return index;
-}
-
-std::string SystemReason(int error) {
-  char buffer[256];
-  return strerror_r(error, buffer, sizeof buffer);
 }
 
 // The name and the device it stands for, and where that came from.
@@ -255,7 +250,7 @@ void NoteRefusal(PortOpening& o, int error) {
       return;
     default:
       o.Problem = OpenProblem::Other;
-      o.Detail = SystemReason(error);
+      o.Detail = vcl::RazaoDoSistema(error);
   }
 }
 

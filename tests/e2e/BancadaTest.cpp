@@ -181,12 +181,8 @@ TEST_F(Bancada, ADownloadOfAllParametersLeavesTheInstrumentHoldingThem) {
   ASSERT_TRUE(
       Espera([&] { return conf->ProgressoDownload->isHidden() && !conf->TimerTx.Enabled(); }, 20s));
   // The unit C went out as the display's degree sign and C, and its echo
-  // keeps the sign.
-  ASSERT_TRUE(Espera([&] {
-    return Texto(uni->EdEcoUnidade) ==
-           "\xDF"
-           "C";
-  }));
+  // shows the sign.
+  ASSERT_TRUE(Espera([&] { return uni->EdEcoUnidade->text() == QString::fromUtf8("°C"); }));
   EXPECT_TRUE(ParadoComo({{10, "1"},
                           {11, "45"},
                           {16, "1200"},
@@ -267,7 +263,7 @@ TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
   const std::string registro = (pasta / "sim.log").string();
   const pid_t simulador = fork();
   if (simulador == 0) {
-    freopen(registro.c_str(), "w", stderr);
+    if (!freopen(registro.c_str(), "w", stderr)) _exit(126);
     execl(QUORIX_SIM_PATH, QUORIX_SIM_PATH, "--link", (pasta / "ttyQuorix").c_str(), nullptr);
     _exit(127);
   }

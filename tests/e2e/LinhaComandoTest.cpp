@@ -94,11 +94,28 @@ TEST(ProgramaLinhaComando, HelpAndVersionPrintAndEndWithoutADisplay) {
   }
 }
 
-TEST(ProgramaLinhaComando, AnArgumentThatIsNotQtsEndsWithUsageStatus) {
-  const Resultado r = Executa({"-platform", "offscreen", "parametros.Qrx"}, nullptr);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.saida, "");
-  EXPECT_NE(r.erros.find("argumento desconhecido: parametros.Qrx"), std::string::npos) << r.erros;
+TEST(ProgramaLinhaComando, AnArgumentThatIsNotQtsEndsWithTheUsageWithoutADisplay) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    const char* recusado;
+  };
+  const Caso casos[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"-platform", "offscreen", "parametros.Qrx"}, "parametros.Qrx"},
+      {{"--style", "Fusion", "-reverse", "-x"}, "-x"},
+      // Taken only by the X11 platform: offscreen leaves it to the tool.
+      {{"-platform", "offscreen", "-display", ":7"}, "-display"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.recusado);
+    const Resultado r = Executa(caso.argumentos);
+    EXPECT_EQ(r.status, 2) << r.erros;
+    EXPECT_EQ(r.saida, "");
+    EXPECT_NE(r.erros.find(std::string("argumento desconhecido: ") + caso.recusado + "\n"),
+              std::string::npos)
+        << r.erros;
+    EXPECT_NE(r.erros.find("Uso: quorix-config"), std::string::npos) << r.erros;
+  }
 }
 
 }  // namespace

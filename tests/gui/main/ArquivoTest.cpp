@@ -108,7 +108,8 @@ TEST_F(Arquivo, SalvaAsksTwiceAndStoresTheEchoesTheGridAndTheNameEchoes) {
   tab->SetCelula(1, 1, "12 Hz");
   tab->SetCelula(16, 2, "fim");
   uni->EdEcoGrandeza->setText("Nivel do canal");
-  uni->EdEcoGrandezaAbrev->setText("");
+  // Shown in the display's characters, stored as the instrument's bytes.
+  uni->EdEcoGrandezaAbrev->setText(QString::fromUtf8("°C"));
   uni->EdEcoUnidade->setText("m3");
   uni->Edit1->setText("nao salvo");  // an edit, not an echo
   const std::string alvo = pasta.Path() + "/cliente.Qrx";
@@ -134,7 +135,9 @@ TEST_F(Arquivo, SalvaAsksTwiceAndStoresTheEchoesTheGridAndTheNameEchoes) {
   for (int linha = 18; linha <= 21; ++linha) esperado += "99\r\n";
   esperado += "12 Hz\r\n0\r\n";
   for (int ponto = 2; ponto <= 15; ++ponto) esperado += "0\r\n0\r\n";
-  esperado += "0\r\nfim\r\nNivel do canal\r\n\r\nm3\r\nm3\r\nm3\r\n";
+  esperado +=
+      "0\r\nfim\r\nNivel do canal\r\n\xDF"
+      "C\r\nm3\r\nm3\r\nm3\r\n";
   EXPECT_EQ(Texto(alvo), esperado);
 }
 
@@ -179,8 +182,8 @@ TEST_F(Arquivo, AFailedSaveIsReportedWithTheNameAndTheReasonAndLeavesNoFile) {
   };
   fs::create_directory(pasta.Path() + "/pasta.Qrx");
   const Caso casos[] = {
-      {"no such folder", pasta.Path() + "/sumiu/cliente.Qrx", "No such file or directory"},
-      {"a folder of that name", pasta.Path() + "/pasta.Qrx", "Is a directory"},
+      {"no such folder", pasta.Path() + "/sumiu/cliente.Qrx", "arquivo ou pasta não existe"},
+      {"a folder of that name", pasta.Path() + "/pasta.Qrx", "é uma pasta"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -220,7 +223,7 @@ TEST_F(Arquivo, AbreFillsTheEditsTheGridAndTheNamesAndEmptiesEveryEcho) {
   conteudo.grandeza = "Nivel do canal";
   conteudo.grandezaAbrev = "Niv";
   conteudo.unidade =
-      "\xB0"
+      "\xDF"
       "C";
   const std::string alvo = pasta.Path() + "/cliente.Qrx";
   Escreve(alvo, quorix::FormataArquivoFlow(conteudo));
@@ -249,9 +252,7 @@ TEST_F(Arquivo, AbreFillsTheEditsTheGridAndTheNamesAndEmptiesEveryEcho) {
   EXPECT_EQ(tab->Celula(16, 2), "v 16");
   EXPECT_EQ(Utf8(uni->Edit1->text()), "Nivel do canal");
   EXPECT_EQ(Utf8(uni->Edit2->text()), "Niv");
-  EXPECT_EQ(vcl::Bytes(uni->Edit3->text()),
-            "\xB0"
-            "C");
+  EXPECT_EQ(Utf8(uni->Edit3->text()), "°C");
   EXPECT_TRUE(EcosVazios());
 
   // The next save proposes the file just opened, by its name in the folder
@@ -294,8 +295,8 @@ TEST_F(Arquivo, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysAsItWas) {
   };
   fs::create_directory(pasta.Path() + "/pasta.Qrx");
   const Caso casos[] = {
-      {"missing", pasta.Path() + "/nao-existe.Qrx", "No such file or directory"},
-      {"a folder", pasta.Path() + "/pasta.Qrx", "Is a directory"},
+      {"missing", pasta.Path() + "/nao-existe.Qrx", "arquivo ou pasta não existe"},
+      {"a folder", pasta.Path() + "/pasta.Qrx", "é uma pasta"},
   };
   EcosPreenchidos();
   conf->EdK->setText("1.234");

@@ -311,6 +311,7 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
   conf->EdCalhaParshall->setText("7.5");
   conf->Edit8->setText("");
   conf->Edit13->setText("abc");
+  uni->Edit2->setText(QString::fromUtf8("°F"));
   uni->MarcaNomesDefinidos();
   dialogos.Answer(vcl::mrYes);
   conf->PbDownLoad->click();
@@ -318,7 +319,7 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
             std::vector<std::string>{std::string(kConfirmaDownload) +
                                      "\r\n\r\nOs valores do instrumento não foram lidos (UpLoad)."
                                      "\r\n\r\nVão também os textos de unidades: \"Temperatura\", "
-                                     "\"Temp\", \"C\"."});
+                                     "\"°F\", \"C\"."});
 
   const auto quadros = Quadros(24);
   EXPECT_EQ(Codigos(quadros), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23,
@@ -329,7 +330,9 @@ TEST_F(Download, SendsEveryParameterThenTheNamesPacedAndStops) {
   EXPECT_EQ(Hex(quadros[16]), "00 1B 03 E8 ");
   EXPECT_EQ(Hex(quadros[17]), "00 1D 00 00 ");  // not a number: 0
   EXPECT_EQ(quadros[21], std::string("\0\x25", 2) + "Temperatura     ");
-  EXPECT_EQ(quadros[22], std::string("\0\x26", 2) + "Temp");
+  EXPECT_EQ(quadros[22], std::string("\0\x26\xDF"
+                                     "F  ",
+                                     6));
   EXPECT_EQ(quadros[23], std::string("\0\x27\xDF"
                                      "C  ",
                                      6));

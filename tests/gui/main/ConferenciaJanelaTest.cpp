@@ -187,7 +187,7 @@ TEST_F(Diferencas, CopyingFromTheInstrumentThenADownloadSendsExactlyItsValues) {
             std::vector<std::string>{kConfirmaDownload +
                                      "\r\n\r\nNenhum valor difere do instrumento.\r\n\r\n"
                                      "Vão também os textos de unidades: \"Vazao\", \"Temp\", "
-                                     "\"ßC\"."});
+                                     "\"°C\"."});
   // The copied names came from the instrument, so they go with it, as the
   // instrument holds them: each frame is the record it reported.
   const auto quadros = QuadrosDaSequencia(

@@ -171,6 +171,12 @@ TEST_F(Janelas, WindowAndCreationStepsSetTheirState) {
   EXPECT_EQ(Utf8(conf->Label2->text()), "de");
   EXPECT_EQ(Utf8(conf->DataVersao->text()), "07/08/2007");
   EXPECT_EQ(Utf8(conf->LabelNome->text()), "Configurador Quorix");
+  // The branding panel names no web address the maker does not have.
+  for (const QLabel* rotulo : conf->Panel2->findChildren<QLabel*>()) {
+    for (const char* endereco : {"www.", "http", ".com"}) {
+      EXPECT_FALSE(rotulo->text().contains(endereco)) << rotulo->objectName().toStdString();
+    }
+  }
   EXPECT_EQ(Utf8(conf->EdVersao->text()), "0.0.0");
   EXPECT_EQ(vcl::Tag(conf->EdVersao), 0);
   EXPECT_EQ(Utf8(conf->EdValorTot->text()), "00000000");
@@ -354,9 +360,8 @@ TEST_F(Janelas, ReplyRecordsReachTheThreeWindows) {
   EXPECT_EQ(tab->Celula(16, 1), "42");
   EXPECT_PRED2(MesmoMatiz, conf->PbZeroTot->palette().color(QPalette::ButtonText), kVerde);
   EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandeza->text()), "Vazaototal");
-  EXPECT_EQ(vcl::Bytes(uni->EdEcoGrandezaAbrev->text()),
-            "\xDF"
-            "C");
+  // The display's degree sign, byte 0xDF, reads as one.
+  EXPECT_EQ(Utf8(uni->EdEcoGrandezaAbrev->text()), "°C");
   EXPECT_EQ(vcl::Bytes(uni->EdEcoUnidade->text()), "C");
   EXPECT_EQ(Hex(resposta), "00 10 00 ");
 

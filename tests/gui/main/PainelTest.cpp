@@ -261,6 +261,14 @@ TEST_F(Painel, TheTypeOfReadingTiesTheSelectorAndTheCaptionsFollowAtOnce) {
   EXPECT_FALSE(conf->Rg4a20->isEnabled());
   EXPECT_EQ(Utf8(conf->LabelVAlorInst->text()), "C (4..20mA)");
   EXPECT_EQ(Utf8(conf->LabelValorTot->text()), "(4..20mA)");
+  // The unit the instrument reports with its display's degree sign, 0xDF,
+  // reads as a degree sign in the caption too, with the scale timer.
+  conf->AwaitingReply = true;
+  std::string unidade = Bytes({0x00, 0x27, 0xDF, 'C', ' ', ' '});
+  conf->RecebeParametros(unidade);
+  EXPECT_EQ(Utf8(uni->EdEcoUnidade->text()), "°C");
+  clock.Advance(1000);
+  EXPECT_EQ(Utf8(conf->LabelVAlorInst->text()), "°C (4..20mA)");
   conf->EdEcoFe4a20->setText("50");
   clock.Advance(1000);
   conf->PbInst->click();

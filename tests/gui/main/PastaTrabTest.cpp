@@ -138,7 +138,7 @@ TEST_F(PastaTrab, AFolderThatCannotBeEnteredIsReportedAndTheListStays) {
   Entra("sumira");
   ASSERT_EQ(dialogos.shown().size(), 1u);
   EXPECT_EQ(dialogos.shown()[0].text,
-            kFalhaPasta + Inicio() + "/sumira\r\nNo such file or directory");
+            kFalhaPasta + Inicio() + "/sumira\r\narquivo ou pasta não existe");
   EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
   EXPECT_EQ(Atual(), Inicio());
   EXPECT_EQ(DirTrab(), Inicio() + "\r\n/\r\n");
@@ -168,7 +168,7 @@ TEST_F(PastaTrab, AStaleStoredFolderIsReportedOnceAndForgotten) {
     std::string razao;
   };
   const Caso casos[] = {
-      {"removed", pasta.Path() + "/sumiu", "No such file or directory"},
+      {"removed", pasta.Path() + "/sumiu", "arquivo ou pasta não existe"},
       {"written on Windows", "C:\\Quorix\\Clientes", "não é um caminho completo nesta máquina"},
   };
   for (const Caso& caso : casos) {

@@ -317,7 +317,7 @@ TEST_F(RelatorioJanela, AFailedWriteIsReportedWithItsReasonAndACancelWritesNothi
   ASSERT_EQ(dialogos.shown().size(), 1u);
   EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
   EXPECT_EQ(dialogos.shown()[0].text,
-            "Não foi possível salvar o relatório:\r\n" + alvo + "\r\nNo such file or directory");
+            "Não foi possível salvar o relatório:\r\n" + alvo + "\r\narquivo ou pasta não existe");
   EXPECT_FALSE(fs::exists(pasta.Path() + "/sumida"));
 
   dialogos.Clear();

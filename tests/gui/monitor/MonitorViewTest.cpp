@@ -286,7 +286,7 @@ TEST(MonitorView, SavesAllTrafficOrSaysWhyNot) {
   EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);
   EXPECT_EQ(dialogos.shown()[0].text, "Não foi possível salvar o tráfego em \"" +
                                           escolhido.toStdString() +
-                                          "\": No such file or directory");
+                                          "\": arquivo ou pasta não existe");
 }
 
 }  // namespace

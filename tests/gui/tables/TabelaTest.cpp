@@ -536,8 +536,10 @@ TEST_F(Tabela, NamesGoOutOneBytePerCharacterOrNotAtAll) {
        nullptr},
       {uni->Edit3, uni->PbUnidade, "C", Bytes({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20}), nullptr},
       {uni->Edit3, uni->PbUnidade, "m 3", Bytes({0x00, 0x27, 0x6D, 0x33, 0x20, 0x20}), nullptr},
-      // Latin-1, one byte each: never the two UTF-8 bytes of ° or ç.
-      {uni->Edit3, uni->PbUnidade, "°C", Bytes({0x00, 0x27, 0xB0, 0x43, 0x20, 0x20}), nullptr},
+      // One byte each, never the two UTF-8 bytes of ° or ç: Latin-1, but for
+      // the degree sign, which goes out as the one of the instrument's display.
+      {uni->Edit3, uni->PbUnidade, "°C", Bytes({0x00, 0x27, 0xDF, 0x43, 0x20, 0x20}), nullptr},
+      {uni->Edit3, uni->PbUnidade, "ßC", Bytes({0x00, 0x27, 0xB0, 0x43, 0x20, 0x20}), nullptr},
       {uni->Edit2, uni->PbGrandezaAbrev, "ção", Bytes({0x00, 0x26, 0xE7, 0xE3, 0x6F, 0x20}),
        nullptr},
       {uni->Edit1, uni->PbGrandeza, "Vazão m³/h", Bytes({0, 0x25}) + "Vaz\xE3om\xB3/h       ",

@@ -39,10 +39,40 @@ TEST(LinhaComando, VersionAndHelpSayWhatTheToolIs) {
   }
 }
 
-TEST(LinhaComando, AnArgumentQtDidNotTakeIsNamedInTheError) {
+TEST(LinhaComando, QtsOptionsAndTheirValuesAreToldFromEverythingElse) {
+  using Linha = std::vector<std::string>;
+  struct Caso {
+    Linha argumentos;
+    Linha fora;
+  };
+  const Caso casos[] = {
+      {{}, {}},
+      {{"-platform", "offscreen"}, {}},
+      {{"--platform", "offscreen", "-style", "Fusion", "-reverse"}, {}},
+      {{"-style=Fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1234"}, {}},
+      {{"-display", ":1", "-geometry", "800x600", "-name", "q", "-nograb"}, {}},
+      {{"-session", "abc_1", "-qwindowtitle", "parametros.Qrx"}, {}},
+      {{"--bogus"}, {"--bogus"}},
+      {{"-platform", "offscreen", "parametros.Qrx"}, {"parametros.Qrx"}},
+      // A value that looks like an option is still the value.
+      {{"-qwindowtitle", "--bogus", "-x"}, {"-x"}},
+      // An option without its value, or glued to it without "=", is not Qt's.
+      {{"-reverse", "-platform"}, {"-platform"}},
+      {{"-platformoffscreen", "-stylesheet", "a.qss", "-"}, {"-platformoffscreen", "-"}},
+      {{"---platform", "offscreen"}, {"---platform", "offscreen"}},
+  };
+  for (const Caso& caso : casos) {
+    std::string linha;
+    for (const std::string& a : caso.argumentos) linha += a + " ";
+    EXPECT_EQ(quorix::ArgumentosForaDoQt(caso.argumentos), caso.fora) << linha;
+  }
+}
+
+TEST(LinhaComando, AnArgumentQtDoesNotTakeIsNamedInTheErrorWithTheUsage) {
   EXPECT_EQ(quorix::ErroArgumentos({}), "");
   const std::string erro = quorix::ErroArgumentos({"config.Qrx", "-x"});
   EXPECT_NE(erro.find("argumento desconhecido: config.Qrx\n"), std::string::npos) << erro;
+  EXPECT_NE(erro.find("Uso: quorix-config"), std::string::npos) << erro;
   EXPECT_NE(erro.find("--help"), std::string::npos) << erro;
 }
 

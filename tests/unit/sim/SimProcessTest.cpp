@@ -173,6 +173,23 @@ TEST(SimProcessTest, EchoesAParameterKeepsItsStateAndRemovesItsLinkOnSigterm) {
   EXPECT_NE(log.find("tx 00 10 01 2C"), std::string::npos) << log;
 }
 
+TEST(SimProcessTest, SummaryLogsEachFrameWithoutItsBytes) {
+  TempDir dir;
+  const fs::path link = dir.path / "ttyQuorix";
+  Child sim({QUORIX_SIM_PATH, "--link", link, "--summary"}, dir.path / "stderr.txt");
+  ASSERT_TRUE(sim.WaitForOutput("ready")) << ReadFile(dir.path / "stderr.txt");
+  const int fd = OpenLine(link);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Exchange(fd, Bytes({0x00, 0x10, 0x01, 0x2C}), 4), Bytes({0x00, 0x10, 0x01, 0x2C}));
+  close(fd);
+  EXPECT_EQ(sim.Signal(SIGTERM), 0);
+  const std::string log = ReadFile(dir.path / "stderr.txt");
+  EXPECT_NE(log.find("rx parameter 16 value 300 (4 bytes)\ntx record 16 = 300 (4 bytes)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("00 10 01 2C"), std::string::npos) << log;
+}
+
 TEST(SimProcessTest, ReplacesAStaleLinkButNeverAFile) {
   TempDir dir;
   const fs::path link = dir.path / "ttyQuorix";

@@ -215,6 +215,23 @@ TEST(SimulatorTest, SilenceInsideAFrameResetsTheReceiver) {
   EXPECT_EQ(HexBytes(f.Ask(Bytes({0x00, 0x11, 0x00, 0x07}), 1300 * kMs)), "00 11 00 07");
 }
 
+TEST(SimulatorTest, ASummaryLogSaysWhatEachFrameMeansAndItsLengthWithoutItsBytes) {
+  Fixture f;
+  f.sim.LogBytes(false);
+  const std::string reply = f.Ask(Bytes({0x00, 0xFF, 0x00, 0x7B}));
+  f.Ask(Bytes({0x00, 0x10, 0x01, 0x2C}), 1000 * kMs);
+  f.sim.Receive(Bytes({0x00, 0x11, 0x00}), 2000 * kMs);
+  f.sim.Tick(*f.sim.NextDeadline());
+  ASSERT_EQ(f.log.size(), 5u);
+  EXPECT_EQ(f.log[0], "rx upload request (4 bytes)");
+  EXPECT_EQ(f.log[1],
+            "tx all parameters, texts and table (" + std::to_string(reply.size()) + " bytes)");
+  EXPECT_EQ(f.log[2], "rx parameter 16 value 300 (4 bytes)");
+  EXPECT_EQ(f.log[3], "tx record 16 = 300 (4 bytes)");
+  EXPECT_EQ(f.log[4].rfind("-- dropped: ", 0), 0u) << f.log[4];
+  EXPECT_NE(f.log[4].find(" (3 bytes)"), std::string::npos) << f.log[4];
+}
+
 TEST(SimulatorTest, ModbusGoesToTheStationOfCode22) {
   Fixture f;
   const std::string toStation1 = WithCrc(Bytes({0x01, 0x03, 0x00, 0x64, 0x00, 0x01}));

@@ -53,14 +53,14 @@ TEST_F(ArquivosTest, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
 TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   std::string reason;
   EXPECT_FALSE(vcl::SaveFileAtomically(Path("no-such-folder/x.Qrx"), "x", &reason));
-  EXPECT_EQ("No such file or directory", reason);
+  EXPECT_EQ("arquivo ou pasta não existe", reason);
 
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   const std::string path = Path("kept.Qrx");
   ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(vcl::SaveFileAtomically(path, "new", &reason));
-  EXPECT_EQ("Permission denied", reason);
+  EXPECT_EQ("permissão negada", reason);
   EXPECT_EQ("old", Contents(path));
 }
 
@@ -116,7 +116,7 @@ TEST_F(ArquivosTest, ReadsAtMostTheLimitAndReportsWhatCannotBeRead) {
 
   struct Case {
     std::string path, reason;
-  } cases[] = {{Path("missing"), "No such file or directory"}, {dir_, "Is a directory"}};
+  } cases[] = {{Path("missing"), "arquivo ou pasta não existe"}, {dir_, "é uma pasta"}};
   for (const Case& c : cases) {
     bytes = "untouched";
     std::string reason;
