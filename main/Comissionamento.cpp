@@ -51,7 +51,12 @@ std::string Normaliza(const std::string& texto) {
 }
 
 std::string Milissegundos(double ms) {
-  return ComVirgula(ms, ms == std::floor(ms) ? 0 : 1) + " ms";
+  return FormataDecimal(ms, ms == std::floor(ms) ? 0 : 1, '.') + " ms";
+}
+
+std::string ComUnidade(const std::optional<double>& valor, int casas, const std::string& unidade) {
+  if (!valor) return "—";
+  return FormataDecimal(*valor, casas, '.') + (unidade.empty() ? "" : " " + unidade);
 }
 
 }  // namespace
@@ -288,15 +293,30 @@ TResultadoTeste CalculaTeste(const TEntradaTeste& entrada) {
   return r;
 }
 
-std::string ComVirgula(double valor, int casas) {
+std::vector<std::pair<std::string, std::string>> LinhasResultadoTeste(const TResultadoTeste& r) {
+  if (!r.temResultado) return {};
+  const bool medido = r.volume.has_value();
+  std::string media = ComUnidade(r.mediaLeituras, 3, r.unidadeVazao);
+  media += " (" + std::to_string(r.leituras) + (r.leituras == 1 ? " leitura)" : " leituras)");
+  return {
+      {"Tempo decorrido", ComUnidade(medido ? std::optional(r.duracaoS) : std::nullopt, 1, "s")},
+      {"Volume", ComUnidade(r.volume, 0, r.unidadeTotal)},
+      {"Vazão média pelo volume", ComUnidade(r.vazaoPeloVolume, 3, r.unidadeVazao)},
+      {"Média das leituras", media},
+      {"Diferença", ComUnidade(r.diferencaPct, 2, "%")},
+  };
+}
+
+std::string FormataDecimal(double valor, int casas, char ponto) {
   char texto[64];
   // to_chars ignores the locale, which a Qt program sets from the system.
   const auto fim =
       std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed, casas);
   std::string resultado(texto, fim.ptr);
-  std::replace(resultado.begin(), resultado.end(), '.', ',');
+  std::replace(resultado.begin(), resultado.end(), '.', ponto);
   // A value that rounds to zero has no sign.
-  if (resultado.front() == '-' && resultado.find_first_not_of("-0,") == std::string::npos) {
+  if (resultado.front() == '-' &&
+      resultado.find_first_not_of(std::string("-0") + ponto) == std::string::npos) {
     resultado.erase(0, 1);
   }
   return resultado;

@@ -170,7 +170,13 @@ struct TResultadoTeste {
 };
 TResultadoTeste CalculaTeste(const TEntradaTeste& entrada);
 
-// A number with a decimal comma and `casas` decimals: "1234,50".
-std::string ComVirgula(double valor, int casas);
+// Caption and value of each figure of a test, as the window and the report
+// list them; a figure that is missing reads "—". UTF-8.
+std::vector<std::pair<std::string, std::string>> LinhasResultadoTeste(const TResultadoTeste& r);
+
+// A number with `casas` decimals and `ponto` as the decimal point: "1234,50".
+// The file has the comma a Brazilian spreadsheet reads; the windows show "."
+// as everywhere else in the tool.
+std::string FormataDecimal(double valor, int casas, char ponto);
 
 }  // namespace quorix

@@ -141,6 +141,29 @@ TEST(Teste, AMissingFigureIsLeftOutAndSaysWhy) {
   EXPECT_FALSE(parado.diferencaPct.has_value());
 }
 
+TEST(Teste, TheFiguresAsTheWindowListsThem) {
+  const TResultadoTeste r = CalculaTeste(
+      {TAmostraTotal{kMaio, 1000}, TAmostraTotal{kMaio + 10400, 1900}, "litros", "l/s", {95, 105}});
+  using Linhas = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(LinhasResultadoTeste(r), (Linhas{
+                                         {"Tempo decorrido", "10.4 s"},
+                                         {"Volume", "900 l"},
+                                         {"Vazão média pelo volume", "86.538 l/s"},
+                                         {"Média das leituras", "100.000 l/s (2 leituras)"},
+                                         {"Diferença", "-13.46 %"},
+                                     }));
+  const TResultadoTeste semFim =
+      CalculaTeste({TAmostraTotal{kMaio, 1000}, std::nullopt, "m3", "m3/h", {7}});
+  EXPECT_EQ(LinhasResultadoTeste(semFim), (Linhas{
+                                              {"Tempo decorrido", "—"},
+                                              {"Volume", "—"},
+                                              {"Vazão média pelo volume", "—"},
+                                              {"Média das leituras", "7.000 m3/h (1 leitura)"},
+                                              {"Diferença", "—"},
+                                          }));
+  EXPECT_TRUE(LinhasResultadoTeste(CalculaTeste({})).empty());
+}
+
 TEST(Unidades, FlowAndTotaliserUnitsInLitres) {
   EXPECT_EQ(LitrosPorSegundo("l/s"), 1.0);
   EXPECT_EQ(LitrosPorSegundo("m3/h"), 1000.0 / 3600);
@@ -217,7 +240,7 @@ TEST(Estatisticas, CountEachOutcomeAndTimeEveryReplyThatCame) {
   EXPECT_EQ(linhas[6].second, "1");
   EXPECT_EQ(linhas[7].second, "última 45 ms, média 52 ms, máxima 90 ms");
   e.Registra(Fim(TDesfecho::kOk, 41));
-  EXPECT_EQ(LinhasEstatisticas(e)[7].second, "última 41 ms, média 50,2 ms, máxima 90 ms");
+  EXPECT_EQ(LinhasEstatisticas(e)[7].second, "última 41 ms, média 50.2 ms, máxima 90 ms");
 }
 
 TEST(Csv, MomentsInLocalTimeWithTheirOffset) {
@@ -289,11 +312,12 @@ TEST(Csv, RegistersOfAReplyAsItsByteCountAndBytesAllow) {
   EXPECT_TRUE(RegistrosDaResposta("").empty());
 }
 
-TEST(Csv, NumbersWithADecimalComma) {
-  EXPECT_EQ(ComVirgula(1234.5, 2), "1234,50");
-  EXPECT_EQ(ComVirgula(-0.004, 2), "0,00");
-  EXPECT_EQ(ComVirgula(-12.26, 1), "-12,3");
-  EXPECT_EQ(ComVirgula(90, 0), "90");
+TEST(Csv, NumbersWithTheirDecimalPoint) {
+  EXPECT_EQ(FormataDecimal(1234.5, 2, ','), "1234,50");
+  EXPECT_EQ(FormataDecimal(-0.004, 2, ','), "0,00");
+  EXPECT_EQ(FormataDecimal(-0.004, 2, '.'), "0.00");
+  EXPECT_EQ(FormataDecimal(-12.26, 1, '.'), "-12.3");
+  EXPECT_EQ(FormataDecimal(90, 0, ','), "90");
 }
 
 }  // namespace
