@@ -11,6 +11,7 @@
 
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "LeiturasContinuas.h"
 #include "MonitorView.h"
 #include "QtVcl.h"
 #include "ResumoLinha.h"
@@ -50,6 +51,7 @@ constexpr TEntradaMenu kEntradas[] = {
     {"&Instrumento", "Unidades", "Ctrl+U", [](F& f) { f.PbUnidadeClick(); }},
     {"&Ferramentas", "Porta serial…", "", [](F& f) { f.PbPortaClick(); }},
     {"&Ferramentas", "Salvar tráfego…", "", [](F& f) { f.Vista()->SalvaTrafego(); }},
+    {"&Ferramentas", "Leituras contínuas…", "Ctrl+L", [](F& f) { TFrmLeiturasContinuas::Abre(f); }},
     {"A&juda", "Sobre o Configurador Quorix", "", [](F& f) { f.SobreClick(); }},
 };
 
