@@ -542,11 +542,12 @@ void TFrmLeiturasContinuas::FechaLeitura() {
   leituraAberta_ = false;
   leituras_.push_back(corrente_);
   if (leituras_.size() > kMaxLeituras) leituras_.pop_front();
-  if (!arquivo_.empty()) Grava(corrente_);
-  if (AoRegistrarLeitura) AoRegistrarLeitura(corrente_);
   if (corrente_.resultadoVazao == "ok" && corrente_.resultadoTotal == "ok") {
     Status("Lendo a cada " + std::string(kIntervalos[CbIntervalo->currentIndex()].legenda) +
            ". Última leitura às " + Hora() + ".");
   }
+  // After the status, so a failed write is what it says.
+  if (!arquivo_.empty()) Grava(corrente_);
+  if (AoRegistrarLeitura) AoRegistrarLeitura(corrente_);
   if (estadoTeste_ == TEstadoTeste::kEmCurso) MostraTeste();
 }
