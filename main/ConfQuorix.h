@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ class TFrmProcura;
 class TFrmTabLinear;
 
 namespace quorix {
+struct TAnaliseResposta;
+struct TFimLeitura;
 struct TRegistro;
 struct TTotalizador;
 class MonitorView;
@@ -277,6 +280,23 @@ class TFrmConfVazao : public vcl::TForm {
   void EdEcoTipoLeituraChange();
   void EdEcoUniVazaoChange();
 
+  // Continuous reading follows the link here (ConfQuorixLeituras.cpp). Its
+  // requests are the panel's own, marked so that their errors go to its
+  // status line instead of a box; any other send clears the mark.
+  void LeituraDeFundo(bool instantaneo);
+  bool PedidoDeFundo = false;
+  // A reply awaited or coming in, or a download under way.
+  bool LinkOcupado() const;
+  bool DownloadEmCurso() const;
+  // Every Modbus reading's end, once the link is free again; the port lost
+  // (true) and back (false).
+  std::function<void(const quorix::TFimLeitura&)> AoFimLeituraModbus;
+  std::function<void(bool perdida)> AoMudarPorta;
+  // The last request's last byte out and the last reply's last byte in, on
+  // the monitor's clock.
+  quorix::Instante FimTx = 0;
+  quorix::Instante FimRx = 0;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -370,7 +390,7 @@ class TFrmConfVazao : public vcl::TForm {
   // The Modbus branch of the end of a reply: the whole reply's CRC must
   // check before the reply is handled.
   bool RespostaModbusValida() const;
-  void TrataRespostaModbus();
+  quorix::TAnaliseResposta TrataRespostaModbus();
   void LigaPainel();
   void MostraTotal(const quorix::TTotalizador& total);
   void NomeiaDigitos();
@@ -378,6 +398,11 @@ class TFrmConfVazao : public vcl::TForm {
   // after the reply has been logged and the link flags cleared.
   std::string AvisoModbus;
   void AvisaRespostaModbus();
+  // `analise` is what a checked reply held.
+  void NotificaFimLeitura(bool instantaneo, bool crcCerto, const quorix::TAnaliseResposta& analise,
+                          const std::string& resposta);
+  void NotificaTimeout(bool instantaneo);
+  void NotificaPorta(bool perdida);
 
   struct TProcura {
     quorix::TAjusteLinha original;

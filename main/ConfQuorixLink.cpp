@@ -3,9 +3,11 @@
 // the time-out message.
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "LeiturasModbus.h"
 #include "ModbusRtu.h"
 
 void TFrmConfVazao::Transmite(const std::string& frame) {
+  PedidoDeFundo = false;
   // A write that fails sends nothing; the request then meets the time-out,
   // which is how the technician learns of it. The monitor marks the frame
   // as not sent, so it does not read as gone out; a failure that throws
@@ -17,6 +19,7 @@ void TFrmConfVazao::Transmite(const std::string& frame) {
     DisplayPorta(frame, quorix::kDirecaoRecusado);
     throw;
   }
+  FimTx = Monitor.Relogio();
   DisplayPorta(frame, escritos > 0 ? quorix::kDirecaoEnviado : quorix::kDirecaoRecusado);
   // Already on when an earlier request is unanswered: the time-out keeps
   // running from that first request.
@@ -33,6 +36,7 @@ void TFrmConfVazao::ComPortRxChar(vcl::TObject*, std::int32_t InQue) {
   if (lidos > 0 && RxBuffer.empty()) InicioRx = Monitor.Relogio();
   // Only the bytes actually read: a short read must not pad the reply.
   if (lidos > 0) RxBuffer.append(recebidos, 0, static_cast<std::size_t>(lidos));
+  if (lidos > 0) FimRx = Monitor.Relogio();
 }
 
 void TFrmConfVazao::ComPortError(vcl::TObject*) {
@@ -44,8 +48,12 @@ void TFrmConfVazao::TimerFimRxTimer() {
   TimerFimRx.SetEnabled(false);
   TimerTimeOut.SetEnabled(false);
   const std::string recebido = RxBuffer;
-  if (ReadingInstant || ReadingTotal) {
-    if (RespostaModbusValida()) TrataRespostaModbus();
+  const bool modbus = ReadingInstant || ReadingTotal;
+  const bool instantaneo = ReadingInstant;
+  const bool crcCerto = modbus && RespostaModbusValida();
+  quorix::TAnaliseResposta analise{quorix::TResposta::kValor};
+  if (modbus) {
+    if (crcCerto) analise = TrataRespostaModbus();
   } else if (ProcuraAceitaResposta(RxBuffer)) {
     RecebeParametros(RxBuffer);
   }
@@ -56,6 +64,7 @@ void TFrmConfVazao::TimerFimRxTimer() {
   AwaitingReply = false;
   AvisaRespostaModbus();
   ProcuraFimDeResposta();
+  if (modbus) NotificaFimLeitura(instantaneo, crcCerto, analise, recebido);
 }
 
 bool TFrmConfVazao::RespostaModbusValida() const {
@@ -65,10 +74,14 @@ bool TFrmConfVazao::RespostaModbusValida() const {
 
 void TFrmConfVazao::TimerTimeOutTimer() {
   TimerTimeOut.SetEnabled(false);
+  const bool modbus = ReadingInstant || ReadingTotal;
+  const bool instantaneo = ReadingInstant;
   ReadingTotal = false;
   ReadingInstant = false;
-  vcl::MessageDlg("Timeout na recepção", vcl::TMsgDlgType::mtError, vcl::mbOK);
+  // A continuous run counts its time-outs in its own window.
+  if (!PedidoDeFundo) vcl::MessageDlg("Timeout na recepção", vcl::TMsgDlgType::mtError, vcl::mbOK);
   // Cleared only now: a reply that comes while the box is open is still
   // the answer to the request.
   AwaitingReply = false;
+  if (modbus) NotificaTimeout(instantaneo);
 }

@@ -11,6 +11,7 @@
 
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "LeiturasContinuas.h"
 #include "MonitorView.h"
 #include "QtVcl.h"
 #include "ResumoLinha.h"
@@ -54,6 +55,7 @@ constexpr TEntradaMenu kEntradas[] = {
     {"&Instrumento", "Procurar instrumento…", "", [](F& f) { f.ProcuraInstrumentoClick(); }},
     {"&Ferramentas", "Porta serial…", "", [](F& f) { f.PbPortaClick(); }},
     {"&Ferramentas", "Salvar tráfego…", "", [](F& f) { f.Vista()->SalvaTrafego(); }},
+    {"&Ferramentas", "Leituras contínuas…", "Ctrl+L", [](F& f) { TFrmLeiturasContinuas::Abre(f); }},
     {"A&juda", "Sobre o Configurador Quorix", "", [](F& f) { f.SobreClick(); }},
 };
 

@@ -60,11 +60,11 @@ void TFrmConfVazao::PbTotalizadorClick() {
 // exception, missing bytes, another station or function) shows no number:
 // a 0 would read as a measurement. The technician is told once the reply
 // has been logged and the link is free again.
-void TFrmConfVazao::TrataRespostaModbus() {
+quorix::TAnaliseResposta TFrmConfVazao::TrataRespostaModbus() {
   const quorix::TAnaliseResposta analise = quorix::AnalisaResposta(ModbusRequest, RxBuffer);
   if (analise.tipo != quorix::TResposta::kValor) {
     AvisoModbus = quorix::MensagemResposta(analise);
-    return;
+    return analise;
   }
   ParseModbusReply(RxBuffer);
   // The registers are unsigned: a total of 0x80000000 or more is a large
@@ -77,6 +77,7 @@ void TFrmConfVazao::TrataRespostaModbus() {
   } else {
     MostraTotal(quorix::DigitosTotalizador(valor));
   }
+  return analise;
 }
 
 void TFrmConfVazao::MostraTotal(const quorix::TTotalizador& total) {
@@ -106,7 +107,8 @@ void TFrmConfVazao::AvisaRespostaModbus() {
   if (AvisoModbus.empty()) return;
   const std::string aviso = std::move(AvisoModbus);
   AvisoModbus.clear();
-  vcl::MessageDlg(aviso, vcl::TMsgDlgType::mtError, vcl::mbOK);
+  // A continuous run counts it in its own window.
+  if (!PedidoDeFundo) vcl::MessageDlg(aviso, vcl::TMsgDlgType::mtError, vcl::mbOK);
 }
 
 void TFrmConfVazao::TimerTesteMulEscalaTimer() {

@@ -18,6 +18,7 @@ std::string NomePorta(const TComPort& porta) {
 }  // namespace
 
 void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
+  NotificaPorta(true);
   // No byte can follow: what came before the loss is the whole reply,
   // handled and shown now, ahead of the note.
   if (!RxBuffer.empty()) TimerFimRxTimer();
@@ -49,4 +50,5 @@ void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
   // the monitor; a box would only ask for a click.
   quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");
   AvisaDownloadInterrompido();
+  NotificaPorta(false);
 }

@@ -112,8 +112,15 @@ std::string ValorInstantaneo(std::uint32_t valor, const std::string& ecoPontoDec
 
 TLegendas LegendasPainel(bool selecao4a20, const std::string& ecoUniVazao,
                          const std::string& ecoTipoLeitura, const std::string& unidade) {
-  if (!selecao4a20) return {ecoUniVazao == "1" ? "l/s (Freq.)" : "m3/h (Freq.)", "(Freq.)"};
-  return {unidade + " (4..20mA)", ecoTipoLeitura == "1" ? "(Freq.)" : "(4..20mA)"};
+  const std::string valorInst = UnidadeInstantaneo(selecao4a20, ecoUniVazao, unidade);
+  if (!selecao4a20) return {valorInst + " (Freq.)", "(Freq.)"};
+  return {valorInst + " (4..20mA)", ecoTipoLeitura == "1" ? "(Freq.)" : "(4..20mA)"};
+}
+
+std::string UnidadeInstantaneo(bool selecao4a20, const std::string& ecoUniVazao,
+                               const std::string& unidade) {
+  if (selecao4a20) return unidade;
+  return ecoUniVazao == "1" ? "l/s" : "m3/h";
 }
 
 TSeletor SeletorTransdutor(const std::string& ecoTipoLeitura) {

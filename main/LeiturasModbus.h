@@ -53,6 +53,11 @@ struct TLegendas {
 };
 TLegendas LegendasPainel(bool selecao4a20, const std::string& ecoUniVazao,
                          const std::string& ecoTipoLeitura, const std::string& unidade);
+// The unit of the instantaneous value, as its caption begins: the flow unit
+// of code 15 for the frequency transducer, the names window's unit for the
+// 4..20 mA one.
+std::string UnidadeInstantaneo(bool selecao4a20, const std::string& ecoUniVazao,
+                               const std::string& unidade);
 
 // What the type-of-reading echo does to the transducer selector: types 2 and
 // above measure only through 4..20 mA.

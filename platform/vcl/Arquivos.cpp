@@ -146,6 +146,33 @@ bool ReadFileHead(const std::string& path, std::size_t limit, std::string& bytes
   return ok;
 }
 
+bool AppendToFile(const std::string& path, const std::string& bytes, const std::string& firstBytes,
+                  std::string* reason) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetReason(reason, SystemMessage(GetLastError()));
+    return false;
+  }
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != 0;
+  const std::string data = ok && size.QuadPart == 0 ? firstBytes + bytes : bytes;
+  DWORD written = 0;
+  ok = ok && WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) != 0;
+  DWORD error = ok ? 0 : GetLastError();
+  if (ok && written != data.size()) {
+    ok = false;
+    error = ERROR_DISK_FULL;
+  }
+  if (ok && FlushFileBuffers(file) == 0) {
+    ok = false;
+    error = GetLastError();
+  }
+  CloseHandle(file);
+  if (!ok) SetReason(reason, SystemMessage(error));
+  return ok;
+}
+
 #else
 
 bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason) {
@@ -222,6 +249,48 @@ bool ReadFileHead(const std::string& path, std::size_t limit, std::string& bytes
   ::close(fd);
   bytes = std::move(text);
   return true;
+}
+
+bool AppendToFile(const std::string& path, const std::string& bytes, const std::string& firstBytes,
+                  std::string* reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    SetReason(reason, SystemMessage(errno));
+    return false;
+  }
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  int error = ok ? 0 : errno;
+  if (ok && !S_ISREG(info.st_mode)) {
+    ok = false;
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  const std::string data = ok && info.st_size == 0 ? firstBytes + bytes : bytes;
+  if (ok) {
+    // One write, so a reader never sees the line cut; O_APPEND puts it at
+    // the end even when another program appends too.
+    ssize_t n = -1;
+    do {
+      n = ::write(fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      ok = false;
+      error = errno;
+    } else if (static_cast<std::size_t>(n) != data.size()) {
+      ok = false;
+      error = ENOSPC;
+    }
+  }
+  if (ok && ::fdatasync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) SetReason(reason, SystemMessage(error));
+  return ok;
 }
 
 #endif

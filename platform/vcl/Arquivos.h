@@ -29,4 +29,13 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes,
 bool ReadFileHead(const std::string& path, std::size_t limit, std::string& bytes,
                   std::string* reason = nullptr);
 
+// Adds `bytes` at the end of the file at `path`, creating it when missing;
+// `firstBytes` go ahead of them when the file is empty (a header). The bytes
+// go in one write, which is flushed to the disk before this returns, so a
+// crash or a power cut leaves every earlier append whole and loses at most
+// this one. False, with the system's reason, when the file cannot be opened
+// or written; a short write is a failure too (a full disk).
+bool AppendToFile(const std::string& path, const std::string& bytes,
+                  const std::string& firstBytes = {}, std::string* reason = nullptr);
+
 }  // namespace vcl

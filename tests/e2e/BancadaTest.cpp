@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "LeiturasContinuas.h"
 #include "LineFrame.h"
 #include "ProcuraInstrumento.h"
 #include "QtVcl.h"
@@ -252,6 +254,42 @@ TEST_F(Bancada, TheLivePanelShowsTheFlowInItsUnitAndTheTotal) {
   }
   EXPECT_EQ(paineis, total);
   EXPECT_EQ(vcl::Bytes(conf->PanelUniTot->text()), "m3");
+  EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
+}
+
+// The timed totaliser test over the real clock: the simulator counts its
+// flow into the totaliser, so the volume of a 10 s test is the flow it
+// reported meanwhile times the time, to the totaliser's litre at each end.
+TEST_F(Bancada, ATenSecondTotaliserTestGivesTheSimulatorsVolume) {
+  Liga();
+  ASSERT_TRUE(Espera([&] { return conf->PbInst->isEnabled(); }));
+  // Litres, so ten seconds count hundreds of units rather than one m3.
+  conf->FindByTag<QLineEdit>(12)->setText("1");
+  conf->FindByTag<QPushButton>(12)->click();
+  ASSERT_TRUE(Espera([&] { return vcl::Bytes(conf->PanelUniTot->text()) == "litros"; }));
+
+  TFrmLeiturasContinuas& janela = TFrmLeiturasContinuas::Abre(*conf);
+  janela.CbIntervalo->setCurrentIndex(0);  // 1 s
+  janela.PbIniciarTeste->click();
+  ASSERT_TRUE(Espera([&] { return janela.PbEncerrarTeste->isEnabled(); }));
+  const auto inicio = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Espera([&] { return std::chrono::steady_clock::now() - inicio >= 10s; }, 15s));
+  janela.PbEncerrarTeste->click();
+  ASSERT_TRUE(Espera([&] { return janela.ResultadoTeste().has_value(); }));
+
+  const quorix::TResultadoTeste& r = *janela.ResultadoTeste();
+  ASSERT_TRUE(r.volume && r.mediaLeituras && r.diferencaPct) << r.mensagem;
+  EXPECT_EQ(r.unidadeTotal, "l");
+  EXPECT_EQ(r.unidadeVazao, "l/s");
+  EXPECT_GE(r.duracaoS, 10.0);
+  EXPECT_LT(r.duracaoS, 11.5);
+  EXPECT_GE(r.leituras, 9u);
+  // The flow swings slowly (a period of two minutes), so a reading a second
+  // follows it to about 1 %; the totaliser counts whole litres.
+  const double esperado = *r.mediaLeituras * r.duracaoS;
+  EXPECT_NEAR(*r.volume, esperado, 0.02 * esperado + 2) << "flow " << *r.mediaLeituras;
+  EXPECT_EQ(janela.Estatisticas().timeouts, 0u);
+  EXPECT_EQ(janela.Estatisticas().crcRuins, 0u);
   EXPECT_TRUE(dialogos.shown().empty()) << dialogos.shown().front().text;
 }
 

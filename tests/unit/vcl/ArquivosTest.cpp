@@ -126,4 +126,27 @@ TEST_F(ArquivosTest, ReadsAtMostTheLimitAndReportsWhatCannotBeRead) {
   }
 }
 
+TEST_F(ArquivosTest, AppendsGoAfterWhatIsThereWithTheHeaderOnlyInAnEmptyFile) {
+  const std::string path = Path("leituras.csv");
+  ASSERT_TRUE(vcl::AppendToFile(path, "1\r\n", "h\r\n"));
+  ASSERT_TRUE(vcl::AppendToFile(path, "2\r\n", "h\r\n"));
+  EXPECT_EQ("h\r\n1\r\n2\r\n", Contents(path));
+  // A file kept from an earlier run goes on where it ended.
+  const std::string antigo = Path("antigo.csv");
+  std::ofstream(antigo, std::ios::binary) << "h\r\n0\r\n";
+  ASSERT_TRUE(vcl::AppendToFile(antigo, "1\r\n", "h\r\n"));
+  EXPECT_EQ("h\r\n0\r\n1\r\n", Contents(antigo));
+
+  std::string reason;
+  EXPECT_FALSE(vcl::AppendToFile(Path("no-such-folder/x.csv"), "x", "", &reason));
+  EXPECT_EQ("arquivo ou pasta não existe", reason);
+  EXPECT_FALSE(vcl::AppendToFile(dir_, "x", "", &reason));
+  EXPECT_EQ("é uma pasta", reason);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes a read-only file";
+  chmod(path.c_str(), 0400);
+  EXPECT_FALSE(vcl::AppendToFile(path, "3\r\n", "", &reason));
+  EXPECT_EQ("Permission denied", reason);
+  EXPECT_EQ("h\r\n1\r\n2\r\n", Contents(path));
+}
+
 }  // namespace

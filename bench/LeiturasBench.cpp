@@ -1,0 +1,247 @@
+// What a continuous run costs: the main window and "Leituras contínuas"
+// reading the instantaneous value and the total every second on a
+// pseudo-terminal, against a bare Qt program doing the same exchange over
+// the same kind of line with the same 100 ms end of reply, in process CPU
+// time, side by side in one run. Each iteration is one tick: both readings
+// asked and answered. A thread plays the instrument for both.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CnfUnidades.h"
+#include "ConfQuorix.h"
+#include "Dialogs.h"
+#include "LeiturasContinuas.h"
+#include "ModbusRtu.h"
+#include "PtyLine.h"
+#include "QtVcl.h"
+#include "TabLinear.h"
+
+namespace {
+
+// Answers every 8-byte Modbus read on the line: one register with a flow,
+// two with a total, until stopped.
+class Instrumento {
+ public:
+  explicit Instrumento(PtyLine& linha)
+      : linha_(linha), thread_([this] {
+          std::uint32_t total = 1000;
+          while (!parar_) {
+            const std::string pedido = linha_.Read(8, std::chrono::milliseconds(50));
+            if (pedido.size() != 8) continue;
+            const auto registros = static_cast<unsigned char>(pedido[5]);
+            linha_.Write(registros == 1 ? BuildModbusReadReply(1, 3, {1234})
+                                        : BuildModbusReadReply(
+                                              1, 3, {0, static_cast<std::uint16_t>(++total)}));
+          }
+        }) {}
+  ~Instrumento() {
+    parar_ = true;
+    thread_.join();
+  }
+  Instrumento(const Instrumento&) = delete;
+  Instrumento& operator=(const Instrumento&) = delete;
+
+ private:
+  PtyLine& linha_;
+  std::atomic<bool> parar_{false};
+  std::thread thread_;
+};
+
+// Runs the event loop, blocking between events, until `pronto` holds or
+// five seconds pass; true when it held.
+bool RodaAte(const std::function<bool()>& pronto) {
+  bool esgotado = false;
+  QTimer limite;
+  limite.setSingleShot(true);
+  QObject::connect(&limite, &QTimer::timeout, [&] { esgotado = true; });
+  limite.start(5000);
+  while (!pronto() && !esgotado) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return pronto();
+}
+
+void BM_LeituraContinua(benchmark::State& state) {
+  TempFolder pasta;
+  PtyLine linha;
+  pasta.MapPort("COM1", linha.SlavePath());
+  vcl::QtPlatform plataforma("Quorix Config tool");
+  vcl::ScopedScriptedDialogs dialogos;
+  TFrmConfVazao janela;
+  TFrmTabLinear tabela;
+  TFrmCnfUnidades unidades;
+  // The echoes an upload would have given: a scale, so the value is read.
+  janela.EdEcoFeFreq->setText("150");
+  janela.TimerTesteMulEscalaTimer();
+  Instrumento instrumento(linha);
+  TFrmLeiturasContinuas& leituras = TFrmLeiturasContinuas::Abre(janela);
+  leituras.CbIntervalo->setCurrentIndex(0);  // 1 s
+  leituras.PbIniciar->click();
+  if (!RodaAte([&] { return leituras.Leituras().size() == 1; })) {
+    state.SkipWithError("the first reading did not end");
+    return;
+  }
+  for (auto _ : state) {
+    const std::size_t antes = leituras.Leituras().size();
+    if (!RodaAte([&] { return leituras.Leituras().size() == antes + 1; })) {
+      state.SkipWithError("a tick did not end");
+      return;
+    }
+  }
+  if (leituras.Estatisticas().respostasBoas != 2 * leituras.Leituras().size()) {
+    state.SkipWithError("a reading failed");
+  }
+  if (!dialogos.shown().empty()) state.SkipWithError(dialogos.shown()[0].text.c_str());
+}
+BENCHMARK(BM_LeituraContinua)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The bare program: a one-second timer writes the value's request; a reply
+// ends after 100 ms of silence, is shown in its field, and the total's
+// request follows, shown the same way.
+class LeitorNu : public QWidget {
+ public:
+  explicit LeitorNu(const std::string& dispositivo) {
+    resize(760, 640);
+    vazao.setParent(this);
+    vazao.setGeometry(8, 8, 100, 24);
+    total.setParent(this);
+    total.setGeometry(116, 8, 100, 24);
+    fd_ = ::open(dispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios modo{};
+    tcgetattr(fd_, &modo);
+    cfmakeraw(&modo);
+    tcsetattr(fd_, TCSANOW, &modo);
+    leitura_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(leitura_.get(), &QSocketNotifier::activated, this, [this] {
+      char bytes[256];
+      const ssize_t lidos = ::read(fd_, bytes, sizeof bytes);
+      if (lidos > 0) recebidos_.append(bytes, static_cast<std::size_t>(lidos));
+      fimRx_.start();
+    });
+    fimRx_.setSingleShot(true);
+    fimRx_.setInterval(100);
+    QObject::connect(&fimRx_, &QTimer::timeout, this, [this] {
+      ParseModbusReply(recebidos_);
+      recebidos_.clear();
+      if (lendoVazao_) {
+        vazao.setText(QString::number(ModbusRegisters[1]));
+        lendoVazao_ = false;
+        Envia(96, 2);
+      } else {
+        total.setText(QString::number(ModbusRegisters[1]));
+        ++leituras;
+      }
+    });
+    tick_.setInterval(1000);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+      lendoVazao_ = true;
+      Envia(100, 1);
+    });
+    tick_.start();
+  }
+  ~LeitorNu() override {
+    leitura_.reset();
+    ::close(fd_);
+  }
+  LeitorNu(const LeitorNu&) = delete;
+  LeitorNu& operator=(const LeitorNu&) = delete;
+
+  QLineEdit vazao;
+  QLineEdit total;
+  std::size_t leituras = 0;
+
+ private:
+  void Envia(std::uint16_t registro, std::uint16_t quantos) {
+    BuildModbusRequest(1, 3, registro, quantos);
+    if (::write(fd_, ModbusRequest.data(), ModbusRequest.size()) < 0) std::perror("write");
+  }
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> leitura_;
+  QTimer fimRx_;
+  QTimer tick_;
+  std::string recebidos_;
+  bool lendoVazao_ = false;
+};
+
+void BM_LeituraNua(benchmark::State& state) {
+  PtyLine linha;
+  Instrumento instrumento(linha);
+  LeitorNu leitor(linha.SlavePath());
+  leitor.show();
+  if (!RodaAte([&] { return leitor.leituras == 1; })) {
+    state.SkipWithError("the first reading did not end");
+    return;
+  }
+  for (auto _ : state) {
+    const std::size_t antes = leitor.leituras;
+    if (!RodaAte([&] { return leitor.leituras == antes + 1; })) {
+      state.SkipWithError("a tick did not end");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_LeituraNua)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// Prints, after the usual table, the run's CPU against the bare program's:
+// the medians of three runs.
+class ComRazao : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto janela = cpu_.find("BM_LeituraContinua/iterations:5/repeats:3/process_time");
+    const auto nu = cpu_.find("BM_LeituraNua/iterations:5/repeats:3/process_time");
+    if (janela == cpu_.end() || nu == cpu_.end() || nu->second <= 0) return;
+    std::printf("continuous run at 1 s (CPU per tick)      window / bare = %.2f\n",
+                janela->second / nu->second);
+  }
+
+ private:
+  std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ComRazao reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
