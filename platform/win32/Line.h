@@ -81,6 +81,10 @@ class Line {
 // the kernel's own).
 bool KnownSpeed(DWORD baud);
 
+// The pause before a network line's next attempt to connect again, after
+// `failures` attempts that failed since it went: 1 s, doubling up to 30 s.
+Clock::duration ReconnectPause(unsigned failures);
+
 // A line to the device `opening` resolved to; nullptr with the last error
 // set, and the reason in `opening`, when it cannot be opened.
 std::unique_ptr<Line> OpenTtyLine(PortOpening& opening);

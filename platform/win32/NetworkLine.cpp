@@ -306,10 +306,10 @@ class NetworkLine final : public Line {
       Fd = -1;
     }
     Dead = true;
-    Pause = Pause == Clock::duration::zero()
-                ? std::chrono::duration_cast<Clock::duration>(kFirstPause)
-                : std::min<Clock::duration>(Pause * 2, kLongestPause);
-    NextTry = Clock::now() + Pause;
+    // A return that failed at the opening (a server that took the connection
+    // but not the negotiation) counts as a failed attempt too.
+    NextTry = Clock::now() + ReconnectPause(Begun ? ++Failures : Failures);
+    Begun = true;
     return true;
   }
 
@@ -394,8 +394,7 @@ class NetworkLine final : public Line {
   void Retry(Clock::time_point now) {
     close(Probe);
     Probe = -1;
-    Pause = std::min<Clock::duration>(Pause * 2, kLongestPause);
-    NextTry = now + Pause;
+    NextTry = now + ReconnectPause(++Failures);
   }
 
   int Fd;
@@ -409,9 +408,10 @@ class NetworkLine final : public Line {
   bool Dead = false;
   DWORD Baud = 9600;
 
-  // The return: the pause before the next attempt, the attempt on its way,
-  // and the connection it made, until an opening takes it.
-  Clock::duration Pause = Clock::duration::zero();
+  // The return: the attempts that failed, when the next is due, the attempt
+  // on its way, and the connection it made, until an opening takes it.
+  bool Begun = false;
+  unsigned Failures = 0;
   Clock::time_point NextTry;
   int Probe = -1;
   Clock::time_point ProbeDeadline;
@@ -461,6 +461,13 @@ int ConnectFirst(const std::vector<Address>& addresses, Clock::time_point deadli
 }
 
 }  // namespace
+
+Clock::duration ReconnectPause(unsigned failures) {
+  const Clock::duration longest = kLongestPause;
+  Clock::duration pause = kFirstPause;
+  for (unsigned i = 0; i < failures && pause < longest; ++i) pause *= 2;
+  return std::min(pause, longest);
+}
 
 std::unique_ptr<Line> OpenNetworkLine(PortOpening& opening) {
   const NetworkPort& port = *opening.Network;
