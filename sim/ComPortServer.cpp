@@ -19,9 +19,18 @@ ComPortServer::ComPortServer(std::uint32_t baud, Log log)
 std::string ComPortServer::Start() { return session_.Start(); }
 
 void ComPortServer::Receive(std::string_view bytes, std::string& data, std::string& answer) {
-  session_.Receive(bytes, data, answer);
   const bool wasRefused = session_.ComPortRefused();
-  for (const rfc2217::Received& sub : session_.TakeSubcommands()) answer += Answer(sub);
+  session_.Receive(bytes, data, answer);
+  bool told = false;
+  for (const rfc2217::Received& sub : session_.TakeSubcommands()) {
+    answer += Answer(sub);
+    told = told || (sub.Code >= rfc2217::kSetBaudRate && sub.Code <= rfc2217::kSetControl);
+  }
+  // One line for the settings a client applies at once.
+  if (told) {
+    log_("-- rfc2217: line " + settings_.Text() + ", DTR " + (settings_.dtr ? "on" : "off") +
+         ", RTS " + (settings_.rts ? "on" : "off"));
+  }
   if (!wasRefused && session_.ComPortRefused()) log_("-- rfc2217: the client refused COM-PORT");
 }
 
@@ -31,7 +40,6 @@ std::string ComPortServer::Answer(const rfc2217::Received& sub) {
   using namespace rfc2217;
   const std::uint8_t reply = static_cast<std::uint8_t>(sub.Code + kServerOffset);
   const std::uint8_t value = sub.Value.empty() ? 0 : static_cast<std::uint8_t>(sub.Value[0]);
-  const LineSettings before = settings_;
   std::string out;
   switch (sub.Code) {
     case kSetBaudRate: {
@@ -70,10 +78,6 @@ std::string ComPortServer::Answer(const rfc2217::Received& sub) {
       out = Subcommand(reply, sub.Value);
       break;
   }
-  const LineSettings& now = settings_;
-  if (now.Text() != before.Text()) log_("-- rfc2217: line set to " + now.Text());
-  if (now.dtr != before.dtr) log_(std::string("-- rfc2217: DTR ") + (now.dtr ? "on" : "off"));
-  if (now.rts != before.rts) log_(std::string("-- rfc2217: RTS ") + (now.rts ? "on" : "off"));
   return out;
 }
 
