@@ -19,10 +19,16 @@ std::string Command(std::uint8_t verb, std::uint8_t option) {
 
 std::string Escape(std::string_view data) {
   std::string out;
-  out.reserve(data.size());
-  for (const char c : data) {
-    out += c;
-    if (static_cast<std::uint8_t>(c) == kIac) out += c;
+  out.reserve(data.size() + data.size() / 64);
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t iac = data.find(static_cast<char>(kIac), at);
+    if (iac == std::string_view::npos) {
+      out.append(data.substr(at));
+      break;
+    }
+    out.append(data.substr(at, iac + 1 - at));
+    out += static_cast<char>(kIac);
+    at = iac + 1;
   }
   return out;
 }
@@ -133,7 +139,17 @@ void Session::EndSubcommand() {
 }
 
 void Session::Receive(std::string_view bytes, std::string& data, std::string& answer) {
-  for (const char c : bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // Data runs to the next IAC in one piece: most of a line's bytes are
+    // plain data.
+    if (parse_ == Parse::Data) {
+      const std::size_t iac = bytes.find(static_cast<char>(kIac), at);
+      const std::size_t end = iac == std::string_view::npos ? bytes.size() : iac;
+      data.append(bytes.substr(at, end - at));
+      if (end == bytes.size()) return;
+      at = end;
+    }
+    const char c = bytes[at];
     const auto b = static_cast<std::uint8_t>(c);
     switch (parse_) {
       case Parse::Data:
