@@ -221,7 +221,7 @@ TEST_F(NetworkLine, RawBytesGoBothWaysWithTheEventsOfADevice) {
   EXPECT_EQ(dcb.BaudRate, 19200u);
   EXPECT_TRUE(EscapeCommFunction(port, CLRDTR));
 
-  ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_TXEMPTY));
+  ASSERT_TRUE(SetCommMask(port, EV_TXEMPTY));
   const std::string out = B({0x01, 0xFF, 0x00, 0xFE});
   ASSERT_EQ(WriteAll(port, out), ERROR_SUCCESS);
   DWORD events = 0;
@@ -232,6 +232,8 @@ TEST_F(NetworkLine, RawBytesGoBothWaysWithTheEventsOfADevice) {
   // Raw: the bytes exactly, no settings or telnet traffic among them.
   EXPECT_EQ(server.Receive(out.size() + 1), out + "!");
 
+  // Only arrivals from here on: the second write's own TXEMPTY is not one.
+  ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
   server.Send(B({0xFF, 0x10, 0x20}));
   Overlapped arrival;
   ASSERT_EQ(Finish(port, arrival, WaitCommEvent(port, &events, &arrival.ov)), ERROR_SUCCESS);
