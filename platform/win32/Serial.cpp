@@ -40,7 +40,7 @@ struct Device : KernelObject {
       : L(std::move(line)), WakeFd(wake), Overlapped(overlapped) {}
   ~Device() override { Close(); }
 
-  const std::unique_ptr<Line> L;
+  std::unique_ptr<Line> L;  // released at the closing, which frees the device at once
   const int WakeFd;
   const bool Overlapped;
   std::thread Driver;
@@ -83,6 +83,10 @@ struct Device : KernelObject {
     }
     Wake();
     if (Driver.joinable()) Driver.join();
+    {
+      std::lock_guard lock(Mutex);
+      L.reset();
+    }
     close(WakeFd);
   }
 
