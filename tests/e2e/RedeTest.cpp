@@ -233,7 +233,8 @@ TEST_F(Rede, UploadAndDownloadOverRfc2217WithTheLineSettingsTold) {
 }
 
 // ser2net sets the pseudo-terminal to 9600 when a client connects; only the
-// tool's own setting brings it to the 2400 the simulator works at.
+// tool's own setting brings it to the 2400 the simulator works at, and a
+// new setting follows it there.
 TEST_F(Rede, ThroughSer2netTheToolsSpeedReachesThePseudoTerminal) {
   const int porta = PortaLivre();
   const std::string link = (pasta_ / "ttyQuorix").string();
@@ -246,12 +247,19 @@ TEST_F(Rede, ThroughSer2netTheToolsSpeedReachesThePseudoTerminal) {
   Mapeia("rfc2217://127.0.0.1:" + std::to_string(porta));
   AbreJanelas();
   UploadEDownload(sim);
-  const int linha = open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(linha, 0) << link;
-  termios t{};
-  ASSERT_EQ(tcgetattr(linha, &t), 0);
-  close(linha);
-  EXPECT_EQ(cfgetospeed(&t), speed_t{B2400});
+  const auto velocidade = [&]() -> speed_t {
+    const int linha = open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    const bool lida = linha >= 0 && tcgetattr(linha, &t) == 0;
+    if (linha >= 0) close(linha);
+    return lida ? cfgetospeed(&t) : B0;
+  };
+  EXPECT_EQ(velocidade(), speed_t{B2400});
+  // Settings applied on the open port, as the settings dialog does, reach
+  // the line at once.
+  conf->ComPort.BaudRate = br9600;
+  conf->ComPort.ApplySettings();
+  EXPECT_TRUE(SimProcess::WaitFor([&] { return velocidade() == B9600; }, 2s));
 }
 
 TEST_F(Rede, AServerStoppedAndStartedAgainIsToldAndReconnected) {
