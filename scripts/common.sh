@@ -8,7 +8,7 @@ JOBS=${JOBS:-$(nproc)}
 # Debian packages the build, the tests and the run command need.
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev g++-mingw-w64-x86-64 mbpoll xvfb xauth fonts-dejavu-core
-          libsodium-dev qt6-translations-l10n dpkg-dev file poppler-utils lintian)
+          libsodium-dev qt6-translations-l10n dpkg-dev file poppler-utils lintian ser2net)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,10 +1,16 @@
-// quorix-sim: a simulated Quorix on a pseudo-terminal (--link) or a real
-// serial port (--device), for running and testing the tool without an
-// instrument. One line on standard error per request and reply (with its
-// bytes unless --summary); one line on standard output once the line is ready.
+// quorix-sim: a simulated Quorix on a pseudo-terminal (--link), a real
+// serial port (--device), or a TCP port as a serial device server has one
+// (--tcp raw, --rfc2217 telnet COM-PORT), for running and testing the tool
+// without an instrument. One line on standard error per request and reply
+// (with its bytes unless --summary); one line on standard output once the
+// line is ready.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +27,9 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+
+#include "ComPortServer.h"
 #include "LineFrame.h"
 #include "Simulator.h"
 
@@ -33,9 +42,14 @@ using quorix::sim::Outgoing;
 using quorix::sim::Simulator;
 
 const char kUsage[] =
-    "usage: quorix-sim (--link PATH | --device PATH) [options]\n"
+    "usage: quorix-sim (--link PATH | --device PATH | --tcp PORT | --rfc2217 PORT) [options]\n"
     "  --link PATH        open a pseudo-terminal and make PATH a symbolic link to it\n"
-    "  --device PATH      use a serial device (raw)\n"
+    "  --device PATH      use a serial device (raw, at --baud and --frame)\n"
+    "  --tcp PORT         serve one client at a time on a TCP port, every byte a line byte,\n"
+    "                     as the raw mode of a serial device server\n"
+    "  --rfc2217 PORT     the same with the telnet COM-PORT option (RFC 2217): the line\n"
+    "                     settings the client sends are kept, answered and logged\n"
+    "  --bind ADDR        the address --tcp and --rfc2217 listen on (default 127.0.0.1)\n"
     "  --baud N           line speed (default 2400, as the tool)\n"
     "  --frame FRAME      data bits, parity and stop bits, as 8E1 (default 8N1); on a\n"
     "                     pseudo-terminal a far end at another speed or frame is not\n"
@@ -67,6 +81,9 @@ const char kVersion[] = "quorix-sim " QUORIX_SIM_VERSION "\n";
 struct Options {
   std::string link;
   std::string device;
+  int tcpPort = 0;
+  bool rfc2217 = false;
+  std::string bind = "127.0.0.1";
   int baud = 2400;
   std::string frame = "8N1";
   bool strictTiming = false;
@@ -105,6 +122,13 @@ Options ParseOptions(int argc, char** argv) {
       o.link = value();
     } else if (arg == "--device") {
       o.device = value();
+    } else if (arg == "--tcp" || arg == "--rfc2217") {
+      if (o.tcpPort != 0) Fail("give one of --tcp and --rfc2217, once");
+      o.tcpPort = NonNegative(value(), arg.c_str());
+      if (o.tcpPort == 0 || o.tcpPort > 65535) Fail("bad value for " + arg + ": a port 1..65535");
+      o.rfc2217 = arg == "--rfc2217";
+    } else if (arg == "--bind") {
+      o.bind = value();
     } else if (arg == "--baud") {
       o.baud = NonNegative(value(), "--baud");
     } else if (arg == "--frame") {
@@ -136,9 +160,9 @@ Options ParseOptions(int argc, char** argv) {
       Fail("unknown option " + arg);
     }
   }
-  if (o.link.empty() == o.device.empty()) {
+  if (!o.link.empty() + !o.device.empty() + (o.tcpPort != 0) != 1) {
     std::fputs(kUsage, stderr);
-    Fail("give exactly one of --link and --device");
+    Fail("give exactly one of --link, --device, --tcp and --rfc2217");
   }
   if (!quorix::sim::ParseFrame(o.frame, o.baud)) Fail("bad value for --frame: " + o.frame);
   return o;
@@ -236,6 +260,35 @@ Line OpenDevice(const std::string& device, const LineFrame& frame) {
   return line;
 }
 
+// A listening socket on the address and port asked for, IPv4 or IPv6.
+int Listen(const std::string& address, int port) {
+  sockaddr_storage where{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v6;
+  } else {
+    Fail("--bind wants a numeric address: " + address);
+  }
+  const int fd = socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) FailErrno("socket");
+  // A server stopped and started again takes its port back at once.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0) {
+    FailErrno("bind " + address + " port " + std::to_string(port));
+  }
+  if (listen(fd, 4) != 0) FailErrno("listen");
+  return fd;
+}
+
 // Only the link this run made is removed: another run may have taken the
 // name over since.
 void RemoveLink(const std::string& link, const std::string& target) {
@@ -298,24 +351,34 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const int stopSignals = BlockStopSignals();
   const LineFrame frame = *quorix::sim::ParseFrame(options.frame, options.baud);
-  Line line = options.link.empty() ? OpenDevice(options.device, frame)
-                                   : OpenPseudoTerminal(options.link, frame);
+  const bool network = options.tcpPort != 0;
+  Line line;
+  int listener = -1;
   // A pseudo-terminal carries bytes whatever either side sets, so the
   // instrument hears the far end only when the far end's side of it is set
   // as the instrument is; a real port's UART does that by itself.
-  const quorix::sim::Kept kept =
-      line.heldSlave >= 0 ? quorix::sim::WhatIsKept(line.heldSlave) : quorix::sim::Kept{};
-  if (!kept.parityEnable && frame.parity == 'E') {
-    std::fprintf(stderr,
-                 "quorix-sim: this pseudo-terminal drops the parity-enable flag: a far end at "
-                 "no parity is heard as at even parity\n");
+  quorix::sim::Kept kept;
+  if (network) {
+    listener = Listen(options.bind, options.tcpPort);
+  } else {
+    line = options.link.empty() ? OpenDevice(options.device, frame)
+                                : OpenPseudoTerminal(options.link, frame);
+    if (line.heldSlave >= 0) kept = quorix::sim::WhatIsKept(line.heldSlave);
+    if (!kept.parityEnable && frame.parity == 'E') {
+      std::fprintf(stderr,
+                   "quorix-sim: this pseudo-terminal drops the parity-enable flag: a far end at "
+                   "no parity is heard as at even parity\n");
+    }
+    if (!kept.dataBits && frame.dataBits != 8) {
+      std::fprintf(stderr,
+                   "quorix-sim: this pseudo-terminal forces 8 data bits: a far end at any data "
+                   "bits is heard\n");
+    }
+    if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) FailErrno("fcntl");
   }
-  if (!kept.dataBits && frame.dataBits != 8) {
-    std::fprintf(stderr,
-                 "quorix-sim: this pseudo-terminal forces 8 data bits: a far end at any data "
-                 "bits is heard\n");
-  }
-  if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) FailErrno("fcntl");
+  const auto log = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  // The telnet side of the client connected now, for --rfc2217.
+  std::unique_ptr<quorix::sim::ComPortServer> comPort;
 
   Simulator sim(
       options.faults, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
@@ -324,7 +387,10 @@ int main(int argc, char** argv) {
   sim.instrument().SetPartial(options.tot1);
   if (!options.stateFile.empty()) WriteStateFile(options.stateFile, sim.instrument().StateText());
 
-  if (options.link.empty()) {
+  if (network) {
+    std::printf("quorix-sim: ready on %s://%s:%d\n", options.rfc2217 ? "rfc2217" : "tcp",
+                options.bind.c_str(), options.tcpPort);
+  } else if (options.link.empty()) {
     std::printf("quorix-sim: ready on %s\n", options.device.c_str());
   } else {
     std::printf("quorix-sim: ready on %s linked as %s\n", line.slavePath.c_str(),
@@ -340,7 +406,8 @@ int main(int argc, char** argv) {
     for (Outgoing& o : sim.Tick(now)) scheduled.push_back(std::move(o));
     SaveStateIfChanged(sim, options.stateFile);
     while (!scheduled.empty() && scheduled.front().dueUs <= now) {
-      output += scheduled.front().bytes;
+      const std::string& bytes = scheduled.front().bytes;
+      output += comPort ? quorix::sim::ComPortServer::Send(bytes) : bytes;
       scheduled.pop_front();
     }
     // Sleep until a byte or a stop signal comes, a reply falls due, or the
@@ -356,31 +423,68 @@ int main(int argc, char** argv) {
 
     pollfd fds[2] = {{stopSignals, POLLIN, 0},
                      {line.fd, static_cast<short>(POLLIN | (output.empty() ? 0 : POLLOUT)), 0}};
+    // With no client the simulator waits for one.
+    if (network && line.fd < 0) fds[1] = {listener, POLLIN, 0};
     if (ppoll(fds, 2, wake < 0 ? nullptr : &left, nullptr) < 0) {
       if (errno == EINTR) continue;
       FailErrno("poll");
     }
     if (fds[0].revents & POLLIN) break;
+    if (network && line.fd < 0) {
+      if (fds[1].revents & POLLIN) {
+        line.fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (line.fd >= 0) {
+          const int on = 1;
+          setsockopt(line.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+          log("-- a client connected");
+          if (options.rfc2217) {
+            comPort = std::make_unique<quorix::sim::ComPortServer>(options.baud, log);
+            output = comPort->Start();
+          }
+        }
+      }
+      continue;
+    }
+    // A client that leaves is the end of its connection, not of the
+    // simulator: the next one is served.
+    const auto clientLeft = [&] {
+      log("-- the client left");
+      close(line.fd);
+      line.fd = -1;
+      output.clear();
+      scheduled.clear();
+      comPort.reset();
+    };
     if (fds[1].revents & POLLIN) {
       char buffer[4096];
       const ssize_t n = read(line.fd, buffer, sizeof buffer);
-      const std::string bytes(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      std::string data(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n > 0 && comPort) {
+        data.clear();
+        comPort->Receive(std::string_view(buffer, static_cast<std::size_t>(n)), data, output);
+      }
       const std::optional<LineFrame> far =
           line.heldSlave >= 0 ? quorix::sim::ReadLineFrame(line.heldSlave) : std::nullopt;
       if (n > 0 && far && !quorix::sim::Hears(frame, *far, kept)) {
         // A UART at another speed or frame reads framing errors and garbage
         // and answers nothing.
         std::fprintf(stderr, "-- %s | dropped: speed mismatch (line at %s, instrument at %s)\n",
-                     quorix::sim::HexBytes(bytes).c_str(), quorix::sim::FrameText(*far).c_str(),
+                     quorix::sim::HexBytes(data).c_str(), quorix::sim::FrameText(*far).c_str(),
                      quorix::sim::FrameText(frame).c_str());
       } else if (n > 0) {
-        for (Outgoing& o : sim.Receive(bytes, NowUs())) scheduled.push_back(std::move(o));
+        for (Outgoing& o : sim.Receive(data, NowUs())) scheduled.push_back(std::move(o));
         SaveStateIfChanged(sim, options.stateFile);
+      } else if (network && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+        clientLeft();
+        continue;
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         std::fprintf(stderr, "quorix-sim: the line was closed\n");
         status = 1;
         break;
       }
+    } else if (network && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      clientLeft();
+      continue;
     } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       std::fprintf(stderr, "quorix-sim: the line was closed\n");
       status = 1;

@@ -74,6 +74,7 @@ std::optional<long> MasterIndex(const std::string& fdinfo) {
 
 // The name and the device it stands for, and where that came from.
 std::string Where(const PortOpening& o) {
+  if (o.Network) return o.Name == o.Device ? o.Device : o.Name + " (" + o.Device + ")";
   if (o.PortsFile.empty()) return o.Device;
   if (o.Line > 0) {
     return o.Name + " (" + o.Device + ", linha " + std::to_string(o.Line) + " de " + o.PortsFile +
@@ -131,6 +132,10 @@ PortOpening ResolvePort(const std::string& name) {
   if (port == 0) {
     if (!name.empty() && name[0] == '/') {
       o.Device = name;
+    } else if (IsNetworkPortText(name)) {
+      o.Device = name;
+      o.Network = ParseNetworkPort(name, o.Detail);
+      if (!o.Network) o.Problem = OpenProblem::NoSuchName;
     } else {
       o.Problem = OpenProblem::NoSuchName;
     }
@@ -166,6 +171,7 @@ PortOpening ResolvePort(const std::string& name) {
   const auto slot = static_cast<std::size_t>(port - 1);
   o.Line = file.Lines[slot];
   o.Device = o.Line > 0 ? file.Devices[slot] : fallback;
+  if (IsNetworkPortText(o.Device)) o.Network = ParseNetworkPort(o.Device, o.Detail);
   return o;
 }
 
@@ -282,7 +288,8 @@ std::string DescribeOpenFailure(const PortOpening& o) {
                "COM1=/dev/ttyUSB0.";
       }
       return "Linha " + std::to_string(o.Line) + " de " + o.PortsFile + ": " + o.Detail +
-             ". Corrija a linha; o formato é COM1=/dev/ttyUSB0, uma porta por linha.";
+             ". Corrija a linha; o formato é COM1=/dev/ttyUSB0 ou COM1=tcp://servidor:porta, uma "
+             "porta por linha.";
     case OpenProblem::NotFound:
       return Where(o) + ": o dispositivo não existe. Ligue o adaptador ou " + Remedy(o) + ".";
     case OpenProblem::NotSerial:
@@ -313,6 +320,22 @@ std::string DescribeOpenFailure(const PortOpening& o) {
     }
     case OpenProblem::Other:
       return Where(o) + ": o sistema recusou a abertura (" + o.Detail + ").";
+    case OpenProblem::UnknownHost:
+      return Where(o) + ": servidor desconhecido";
+    case OpenProblem::Refused:
+      return Where(o) + ": conexão recusada";
+    case OpenProblem::Unreachable:
+      return Where(o) + ": servidor inalcançável";
+    case OpenProblem::ConnectTimedOut:
+      return Where(o) + ": o servidor não respondeu em " + o.Detail;
+    case OpenProblem::ComPortRefused:
+      return Where(o) +
+             ": o servidor recusou a opção COM-PORT (RFC 2217); se ele está em modo TCP bruto, "
+             "use tcp://";
+    case OpenProblem::NoNegotiation:
+      return Where(o) +
+             ": o servidor não respondeu à negociação RFC 2217; se ele está em modo TCP bruto, "
+             "use tcp://";
   }
   return {};
 }

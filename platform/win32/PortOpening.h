@@ -6,8 +6,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "PortasCnf.h"
 
 namespace win32posix {
 
@@ -34,6 +37,13 @@ enum class OpenProblem {
   NoPermission,
   Busy,  // another program holds the device
   Other,
+  // A network port:
+  UnknownHost,      // the name does not resolve
+  Refused,          // nothing listens at that port
+  Unreachable,      // no route to the network or the host
+  ConnectTimedOut,  // no answer within the connect time-out
+  ComPortRefused,   // the server turned down the telnet COM-PORT option
+  NoNegotiation,    // the server never answered the option's negotiation
 };
 
 // A process that holds a device, as fuser shows it.
@@ -50,9 +60,10 @@ struct Holder {
 bool OnlyFarEnd(const std::vector<Holder>& holders);
 
 struct PortOpening {
-  std::string Name;       // as given: "COM1", or a device path
-  std::string Device;     // what it stands for; empty when none could be named
-  std::string PortsFile;  // the Portas.Cnf read, a full path; empty for a device path
+  std::string Name;                    // as given: "COM1", or a device path
+  std::string Device;                  // what it stands for; empty when none could be named
+  std::optional<NetworkPort> Network;  // set when the device is a network port
+  std::string PortsFile;               // the Portas.Cnf read, a full path; empty for a device path
   bool PortsFileFound = false;
   int Line = 0;  // the Portas.Cnf line that maps the port, or the damaged line; 0 for none
   OpenProblem Problem = OpenProblem::None;
@@ -63,7 +74,7 @@ struct PortOpening {
 
 // The device a name stands for: COM1..COM8 through Portas.Cnf in the ports
 // folder (read no further than it can hold), a port without a line as
-// /dev/ttyS0..7; a full path as it is. Problem tells why there is none.
+// /dev/ttyS0..7; a full path or a network port's address as it is. Problem tells why there is none.
 PortOpening ResolvePort(const std::string& name);
 
 // The path of the Portas.Cnf that ResolvePort reads now.

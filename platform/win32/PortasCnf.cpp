@@ -106,17 +106,119 @@ std::string ReadLine(std::string_view raw, int number, PortsFile& file) {
   const std::string com = "COM" + std::to_string(port);
   const std::string_view device = Trim(line.substr(equals + 1));
   if (device.empty()) return com + " está sem dispositivo depois do \"=\"";
-  if (device.front() != '/') {
+  std::string stored(device);
+  if (IsNetworkPortText(device)) {
+    std::string why;
+    const std::optional<NetworkPort> network = ParseNetworkPort(device, why);
+    if (!network) return why;
+    stored = NetworkPortText(*network);
+  } else if (device.front() != '/') {
     return "o dispositivo " + Quote(device) + " não é um caminho completo, como /dev/ttyUSB0";
   }
   int& seen = file.Lines[static_cast<std::size_t>(port - 1)];
   if (seen != 0) return com + " já aparece na linha " + std::to_string(seen);
   seen = number;
-  file.Devices[static_cast<std::size_t>(port - 1)] = std::string(device);
+  file.Devices[static_cast<std::size_t>(port - 1)] = std::move(stored);
   return {};
 }
 
+bool HostNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+}
+
+bool Ipv6Char(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+}
+
 }  // namespace
+
+bool IsNetworkPortText(std::string_view text) { return text.find("://") != std::string_view::npos; }
+
+std::optional<NetworkPort> ParseNetworkPort(std::string_view text, std::string& why) {
+  const auto fail = [&](std::string reason) -> std::optional<NetworkPort> {
+    why = std::move(reason);
+    return std::nullopt;
+  };
+  const std::string example = ", como tcp://painel-3:4001 ou rfc2217://192.168.0.20:2217";
+  const std::size_t mark = text.find("://");
+  if (mark == std::string_view::npos)
+    return fail(Quote(text) + " não é um endereço de rede" + example);
+  std::string scheme(text.substr(0, mark));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  NetworkPort port;
+  if (scheme == "tcp") {
+    port.Kind = NetworkKind::Tcp;
+  } else if (scheme == "rfc2217") {
+    port.Kind = NetworkKind::Rfc2217;
+  } else {
+    return fail(Quote(scheme + "://") +
+                " não é um tipo de porta de rede; use tcp:// ou rfc2217://");
+  }
+  std::string_view rest = text.substr(mark + 3);
+  if (rest.find_first_of(" \t") != std::string_view::npos) {
+    return fail("o endereço " + Quote(text) + " tem espaços");
+  }
+  if (rest.find('@') != std::string_view::npos) {
+    return fail("o endereço " + Quote(text) + " tem nome de usuário; deixe só servidor:porta" +
+                example);
+  }
+  if (rest.find_first_of("/?#") != std::string_view::npos) {
+    return fail("o endereço " + Quote(text) + " tem algo depois da porta; deixe só servidor:porta");
+  }
+  std::string_view portText;
+  bool hasPort = false;
+  if (!rest.empty() && rest.front() == '[') {
+    const std::size_t close = rest.find(']');
+    if (close == std::string_view::npos) {
+      return fail("o endereço IPv6 em " + Quote(text) + " não fecha o colchete");
+    }
+    port.Host = std::string(rest.substr(1, close - 1));
+    if (port.Host.empty() || port.Host.find(':') == std::string::npos ||
+        !std::all_of(port.Host.begin(), port.Host.end(), Ipv6Char)) {
+      return fail(Quote("[" + port.Host + "]") + " não é um endereço IPv6");
+    }
+    const std::string_view after = rest.substr(close + 1);
+    hasPort = after.starts_with(':');
+    if (!after.empty() && !hasPort) {
+      return fail("depois do endereço IPv6 vem \":porta\" em " + Quote(text));
+    }
+    if (hasPort) portText = after.substr(1);
+  } else {
+    const std::size_t colon = rest.find(':');
+    if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
+      return fail("um endereço IPv6 vai entre colchetes, como rfc2217://[fd00::7]:2217");
+    }
+    hasPort = colon != std::string_view::npos;
+    port.Host = std::string(rest.substr(0, colon));
+    if (hasPort) portText = rest.substr(colon + 1);
+    if (port.Host.empty()) return fail("falta o servidor em " + Quote(text) + example);
+    if (!std::all_of(port.Host.begin(), port.Host.end(), HostNameChar)) {
+      return fail("o servidor " + Quote(port.Host) + " não é um nome nem um endereço");
+    }
+  }
+  if (!hasPort || portText.empty()) {
+    return fail("falta a porta TCP em " + Quote(text) + example);
+  }
+  unsigned long number = 0;
+  for (const char c : portText) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) {
+      return fail("a porta TCP " + Quote(portText) + " não é um número de 1 a 65535");
+    }
+    number = std::min(number * 10 + static_cast<unsigned long>(c - '0'), 1000000UL);
+  }
+  if (number == 0 || number > 65535) {
+    return fail("a porta TCP " + Quote(portText) + " não é um número de 1 a 65535");
+  }
+  port.Port = static_cast<std::uint16_t>(number);
+  return port;
+}
+
+std::string NetworkPortText(const NetworkPort& port) {
+  const bool v6 = port.Host.find(':') != std::string::npos;
+  return std::string(port.Kind == NetworkKind::Tcp ? "tcp://" : "rfc2217://") +
+         (v6 ? "[" + port.Host + "]" : port.Host) + ":" + std::to_string(port.Port);
+}
 
 int ComPortNumber(const std::string& name) {
   if (name.size() != 4) return 0;

@@ -2,6 +2,7 @@
 // that need a peer on the line as a technician's bench would have one.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,12 +22,50 @@ class SimProcess {
   // Starts the simulator with its link at `link` and its state written to
   // `stateFile`; extra options (faults) follow.
   SimProcess(const std::string& link, const std::string& stateFile,
-             const std::vector<std::string>& extra = {})
-      : link_(link), stateFile_(stateFile) {
-    std::vector<std::string> args = {QUORIX_SIM_PATH, "--link", link, "--state-file", stateFile};
+             const std::vector<std::string>& extra = {}, const std::string& log = {})
+      : link_(link), stateFile_(stateFile), log_(log) {
+    Start({"--link", link}, extra);
+  }
+  // Starts the simulator serving a loopback TCP port: `mode` is "--tcp" or
+  // "--rfc2217". Its output goes to `log`, whose ready line tells it listens.
+  SimProcess(const std::string& mode, int port, const std::string& stateFile,
+             const std::string& log, const std::vector<std::string>& extra = {})
+      : stateFile_(stateFile), log_(log) {
+    Start({mode, std::to_string(port)}, extra);
+  }
+  ~SimProcess() { Stop(); }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // True once the link to the pseudo-terminal exists, or the port listens.
+  bool WaitReady(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    return WaitFor(
+        [&] {
+          if (!Exists(stateFile_)) return false;
+          return link_.empty() ? Log().find("ready on") != std::string::npos : Exists(link_);
+        },
+        limit);
+  }
+
+  // What the simulator wrote, when it was given a log.
+  std::string Log() const {
+    std::ifstream in(log_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  void Start(const std::vector<std::string>& line, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {QUORIX_SIM_PATH};
+    args.insert(args.end(), line.begin(), line.end());
+    args.insert(args.end(), {"--state-file", stateFile_});
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
+      if (!log_.empty()) {
+        const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -33,15 +73,8 @@ class SimProcess {
       _exit(127);
     }
   }
-  ~SimProcess() { Stop(); }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
 
-  // True once the link to the pseudo-terminal exists.
-  bool WaitReady(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    return WaitFor([&] { return Exists(link_) && Exists(stateFile_); }, limit);
-  }
-
+ public:
   // The simulator's state: parameter and table codes to their values, names
   // under 37..39.
   std::map<int, std::string> State() const {
@@ -86,5 +119,6 @@ class SimProcess {
 
   std::string link_;
   std::string stateFile_;
+  std::string log_;
   pid_t pid_ = -1;
 };

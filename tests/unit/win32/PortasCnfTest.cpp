@@ -175,3 +175,87 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A network port's line: what it maps to, or the start of the reason it is
+// refused, always naming its line.
+struct UrlCase {
+  const char* line;
+  std::string device;  // as stored; empty: refused
+  std::string error;
+};
+
+TEST(PortasCnf, NetworkPortsAreReadAsAddressesOrRefusedWithTheirLine) {
+  const UrlCase cases[] = {
+      {"COM1=tcp://painel-3:4001", "tcp://painel-3:4001", ""},
+      {"COM1 = RFC2217://192.168.0.20:2217 ", "rfc2217://192.168.0.20:2217", ""},
+      {"COM1=rfc2217://[fd00::7]:2217", "rfc2217://[fd00::7]:2217", ""},
+      {"COM1=tcp://[::1]:65535", "tcp://[::1]:65535", ""},
+      {"COM1=tcp://painel-3", "", "falta a porta TCP em \"tcp://painel-3\""},
+      {"COM1=tcp://painel-3:", "", "falta a porta TCP"},
+      {"COM1=tcp://[fd00::7]", "", "falta a porta TCP"},
+      {"COM1=tcp://painel-3:0", "", "a porta TCP \"0\" não é um número de 1 a 65535"},
+      {"COM1=tcp://painel-3:65536", "", "a porta TCP \"65536\" não é"},
+      {"COM1=tcp://painel-3:99999999999999999999", "", "a porta TCP \"99999999999999999999\""},
+      {"COM1=tcp://painel-3:40a", "", "a porta TCP \"40a\" não é"},
+      {"COM1=udp://painel-3:4001", "", "\"udp://\" não é um tipo de porta de rede"},
+      {"COM1=telnet://painel-3:4001", "", "\"telnet://\" não é um tipo"},
+      {"COM1=tcp://painel 3:4001", "", "o endereço \"tcp://painel 3:4001\" tem espaços"},
+      {"COM1=tcp://admin@painel-3:4001", "", "o endereço \"tcp://admin@painel-3:4001\" tem nome"},
+      {"COM1=tcp://admin:senha@painel-3:4001", "",
+       "o endereço \"tcp://admin:senha@painel-3:4001\" tem nome"},
+      {"COM1=tcp://painel-3:4001/porta1", "", "o endereço \"tcp://painel-3:4001/porta1\" tem algo"},
+      {"COM1=tcp://:4001", "", "falta o servidor"},
+      {"COM1=tcp://fd00::7:2217", "", "um endereço IPv6 vai entre colchetes"},
+      {"COM1=tcp://[fd00::7:2217", "", "o endereço IPv6 em"},
+      {"COM1=tcp://[painel]:2217", "", "\"[painel]\" não é um endereço IPv6"},
+      {"COM1=tcp://[fd00::7]x:2217", "", "depois do endereço IPv6"},
+      {"COM1=tcp://pai%nel:2217", "", "o servidor \"pai%nel\" não é um nome"},
+  };
+  for (const UrlCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const PortsFile file = ParsePortsFile(std::string("# painel\r\n") + c.line + "\r\n");
+    if (c.error.empty()) {
+      EXPECT_EQ(file.Error, "");
+      EXPECT_EQ(file.Devices[0], c.device);
+      EXPECT_EQ(file.Lines[0], 2);
+    } else {
+      EXPECT_EQ(file.Error.rfind(c.error, 0), 0u) << file.Error;
+      EXPECT_EQ(file.ErrorLine, 2);
+      EXPECT_EQ(file.Devices[0], "");
+    }
+  }
+}
+
+// The connection's failures are told with the port and its address, the
+// way the port's error box shows them in its second line.
+TEST(PortasCnf, NetworkFailuresNameThePortAndItsAddress) {
+  PortOpening o;
+  o.Name = "COM1";
+  o.Device = "tcp://painel-3:4001";
+  o.Network = win32posix::NetworkPort{win32posix::NetworkKind::Tcp, "painel-3", 4001};
+  o.PortsFile = "/home/t/quorix/Portas.Cnf";
+  o.PortsFileFound = true;
+  o.Line = 1;
+  const struct {
+    OpenProblem problem;
+    std::string says;
+  } cases[] = {
+      {OpenProblem::Refused, "COM1 (tcp://painel-3:4001): conexão recusada"},
+      {OpenProblem::UnknownHost, "COM1 (tcp://painel-3:4001): servidor desconhecido"},
+      {OpenProblem::Unreachable, "COM1 (tcp://painel-3:4001): servidor inalcançável"},
+      {OpenProblem::ComPortRefused,
+       "COM1 (tcp://painel-3:4001): o servidor recusou a opção COM-PORT (RFC 2217); se ele está "
+       "em modo TCP bruto, use tcp://"},
+  };
+  for (const auto& c : cases) {
+    o.Problem = c.problem;
+    EXPECT_EQ(DescribeOpenFailure(o), c.says);
+  }
+  o.Problem = OpenProblem::ConnectTimedOut;
+  o.Detail = "3 s";
+  EXPECT_EQ(DescribeOpenFailure(o), "COM1 (tcp://painel-3:4001): o servidor não respondeu em 3 s");
+}
+
+}  // namespace
