@@ -14,6 +14,7 @@
 #include "ConfQuorix.h"
 #include "Conferencia.h"
 #include "Dialogs.h"
+#include "LeiturasContinuas.h"
 #include "QtVcl.h"
 #include "Relatorio.h"
 #include "RelatorioPdf.h"
@@ -53,7 +54,12 @@ void TFrmConfVazao::RelatorioClick() {
     return quorix::Difere(
         {codigo, quorix::TextoParaInstrumento(edit), quorix::TextoParaInstrumento(instrumento)});
   };
-  const quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado, difere);
+  quorix::TDescricaoRelatorio relatorio = quorix::DescreveRelatorio(estado, difere);
+  const auto* leituras = TFrmLeiturasContinuas::Existente(*this);
+  if (leituras) {
+    quorix::AcrescentaLeituras(relatorio, leituras->Leituras(), leituras->Estatisticas(),
+                               leituras->ResultadoTeste());
+  }
 
   // Each report is proposed under its own date and time, in the folder the
   // last one went to, or else in the working folder; a cancel forgets only

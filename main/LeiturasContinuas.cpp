@@ -55,9 +55,15 @@ std::string Erro(const quorix::TFimLeitura& fim) {
 
 }  // namespace
 
+const TFrmLeiturasContinuas* TFrmLeiturasContinuas::Existente(const TFrmConfVazao& principal) {
+  // The window has no meta-object of its own, so Qt's cast would take any
+  // widget of that name; the name and the C++ type together find it.
+  return dynamic_cast<const TFrmLeiturasContinuas*>(
+      principal.findChild<const QWidget*>(kNome, Qt::FindDirectChildrenOnly));
+}
+
 TFrmLeiturasContinuas& TFrmLeiturasContinuas::Abre(TFrmConfVazao& principal) {
-  auto* janela = dynamic_cast<TFrmLeiturasContinuas*>(
-      principal.findChild<QWidget*>(kNome, Qt::FindDirectChildrenOnly));
+  auto* janela = const_cast<TFrmLeiturasContinuas*>(Existente(principal));
   if (!janela) janela = new TFrmLeiturasContinuas(principal);
   janela->show();
   janela->raise();

@@ -28,6 +28,8 @@ class TFrmLeiturasContinuas : public vcl::TForm {
  public:
   // The main window's instance, made at the first call and shown.
   static TFrmLeiturasContinuas& Abre(TFrmConfVazao& principal);
+  // The window once it was opened, else nullptr.
+  static const TFrmLeiturasContinuas* Existente(const TFrmConfVazao& principal);
 
   explicit TFrmLeiturasContinuas(TFrmConfVazao& principal);
   TFrmLeiturasContinuas(const TFrmLeiturasContinuas&) = delete;

@@ -51,19 +51,23 @@ bool DiferemComoTexto(std::uint8_t, const std::string& instrumento, const std::s
 }
 
 std::string DataHoraIso(std::int64_t instanteUtc, int deslocamentoSegundos) {
-  using namespace std::chrono;
-  const sys_seconds local{seconds(instanteUtc + deslocamentoSegundos)};
-  const auto dia = floor<days>(local);
-  const year_month_day data{dia};
-  const hh_mm_ss hora{local - dia};
-  const int minutosDesvio = std::abs(deslocamentoSegundos) / 60;
-  char texto[40];
-  std::snprintf(texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d",
-                static_cast<int>(data.year()), static_cast<unsigned>(data.month()),
-                static_cast<unsigned>(data.day()), static_cast<int>(hora.hours().count()),
-                static_cast<int>(hora.minutes().count()), static_cast<int>(hora.seconds().count()),
-                deslocamentoSegundos < 0 ? '-' : '+', minutosDesvio / 60, minutosDesvio % 60);
-  return texto;
+  return FormataMomento({instanteUtc * 1000, deslocamentoSegundos / 60});
+}
+
+void AcrescentaLeituras(TDescricaoRelatorio& descricao, const std::deque<TLeitura>& leituras,
+                        const TEstatisticasLinha& estatisticas,
+                        const std::optional<TResultadoTeste>& teste) {
+  const std::size_t primeira =
+      leituras.size() > kLeiturasNoRelatorio ? leituras.size() - kLeiturasNoRelatorio : 0;
+  for (std::size_t i = primeira; i < leituras.size(); ++i) {
+    const TLeitura& l = leituras[i];
+    descricao.ultimasLeituras.push_back({FormataMomento(l.momento), OuSemValor(l.textoVazao),
+                                         OuSemValor(l.unidadeVazao),
+                                         l.total ? std::to_string(*l.total) : kSemValor,
+                                         OuSemValor(l.unidadeTotal), ResultadoLeitura(l)});
+  }
+  if (teste && teste->temResultado) descricao.testeTotalizador = LinhasResultadoTeste(*teste);
+  if (estatisticas.pedidos > 0) descricao.estatisticas = LinhasEstatisticas(estatisticas);
 }
 
 std::string NomeArquivoRelatorio(const std::string& dataHoraIso) {

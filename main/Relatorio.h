@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Catalogo.h"
+#include "Comissionamento.h"
 
 namespace quorix {
 
@@ -96,6 +98,13 @@ struct TEstadoJanelas {
 // `compara` decides which rows are marked as differing.
 TDescricaoRelatorio DescreveRelatorio(const TEstadoJanelas& estado,
                                       const TComparaValores& compara = DiferemComoTexto);
+
+// The continuous readings' part: the last kLeiturasNoRelatorio readings,
+// oldest first, the totaliser test when one has a result, and the line
+// statistics once a request went out.
+void AcrescentaLeituras(TDescricaoRelatorio& descricao, const std::deque<TLeitura>& leituras,
+                        const TEstatisticasLinha& estatisticas,
+                        const std::optional<TResultadoTeste>& teste);
 
 // "2024-05-01T10:30:00-03:00": the local time of `instanteUtc` at the given
 // offset from UTC.

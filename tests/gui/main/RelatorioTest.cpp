@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRect>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 
 #include "FileDialogs.h"
 #include "Janelas.h"
+#include "LeiturasContinuas.h"
+#include "ModbusRtu.h"
 #include "Relatorio.h"
 #include "RelatorioPdf.h"
 
@@ -308,6 +311,35 @@ TEST_F(RelatorioJanela, MenuEntryWritesTheWindowsCurrentValues) {
   }
   antes.insert("comissionamento.pdf");
   EXPECT_EQ(depois, antes);
+}
+
+TEST_F(RelatorioJanela, ContinuousReadingsOfTheSessionGoIntoTheReport) {
+  EXIGE_PDFTOTEXT();
+  // A full scale of 150 gives the flow one decimal.
+  conf->EdEcoFeFreq->setText("150");
+  clock.Advance(1000);
+  TFrmLeiturasContinuas& leituras = TFrmLeiturasContinuas::Abre(*conf);
+  leituras.PbIniciar->click();
+  const auto responde = [&](const std::string& resposta) {
+    linha.Write(resposta);
+    ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == resposta.size(); }));
+    clock.Advance(100);
+  };
+  ASSERT_EQ(Hex(linha.Read(8, 2s)), "01 03 00 64 00 01 C5 D5 ");
+  responde(BuildModbusReadReply(1, 3, {1234}));
+  ASSERT_EQ(Hex(linha.Read(8, 2s)), "01 03 00 60 00 02 C4 15 ");
+  responde(BuildModbusReadReply(1, 3, {0x0001, 0x86A0}));
+  leituras.PbParar->click();
+  ASSERT_EQ(leituras.Leituras().size(), 1u);
+
+  const std::string alvo = pasta.Path() + "/com-leituras.pdf";
+  arquivos.Choose(alvo);
+  conf->AcaoDoMenu("Relatório…")->trigger();
+  const std::string texto = Junta(PaginasDoArquivo(alvo));
+  const std::string leitura = LinhaCom(texto, "100000");
+  EXPECT_NE(leitura.find("123.4"), std::string::npos) << leitura;
+  EXPECT_EQ(texto.find("Nenhuma leitura contínua nesta sessão."), std::string::npos);
+  EXPECT_NE(LinhaCom(texto, "Pedidos").find("2"), std::string::npos) << texto;
 }
 
 TEST_F(RelatorioJanela, AFailedWriteIsReportedWithItsReasonAndACancelWritesNothing) {

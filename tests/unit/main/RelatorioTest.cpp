@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,47 @@ TEST(DataHoraIso, WritesTheLocalTimeWithItsOffset) {
     EXPECT_EQ(DataHoraIso(caso.utc, caso.deslocamento), caso.texto)
         << caso.utc << " " << caso.deslocamento;
   }
+}
+
+TEST(AcrescentaLeituras, KeepsTheLastReadingsOldestFirstAndTheTestOnlyWithAResult) {
+  std::deque<quorix::TLeitura> leituras;
+  for (int i = 0; i < 25; ++i) {
+    quorix::TLeitura l;
+    l.momento = {1714570200000 + i * 1000, -180};
+    l.textoVazao = std::to_string(100 + i);
+    l.unidadeVazao = "l/s";
+    l.total = static_cast<std::uint32_t>(i);
+    l.unidadeTotal = "m3";
+    l.resultadoVazao = l.resultadoTotal = "ok";
+    leituras.push_back(l);
+  }
+  leituras.back().textoVazao.clear();
+  leituras.back().total.reset();
+  leituras.back().resultadoVazao = leituras.back().resultadoTotal = "timeout";
+
+  quorix::TDescricaoRelatorio d;
+  quorix::AcrescentaLeituras(d, leituras, {}, quorix::TResultadoTeste{});
+  ASSERT_EQ(d.ultimasLeituras.size(), quorix::kLeiturasNoRelatorio);
+  EXPECT_EQ(d.ultimasLeituras.front().dataHora, "2024-05-01T10:30:05-03:00");
+  EXPECT_EQ(d.ultimasLeituras.front().vazao, "105");
+  EXPECT_EQ(d.ultimasLeituras.front().total, "5");
+  EXPECT_EQ(d.ultimasLeituras.back().vazao, quorix::kSemValor);
+  EXPECT_EQ(d.ultimasLeituras.back().total, quorix::kSemValor);
+  EXPECT_EQ(d.ultimasLeituras.back().resultado, "timeout");
+  // A test without a result and a run that asked nothing print nothing.
+  EXPECT_FALSE(d.testeTotalizador);
+  EXPECT_TRUE(d.estatisticas.empty());
+
+  quorix::TEstatisticasLinha estatisticas;
+  estatisticas.ContaPedido();
+  quorix::TResultadoTeste teste;
+  teste.temResultado = true;
+  teste.duracaoS = 10;
+  quorix::TDescricaoRelatorio comTeste;
+  quorix::AcrescentaLeituras(comTeste, {}, estatisticas, teste);
+  ASSERT_TRUE(comTeste.testeTotalizador);
+  EXPECT_EQ(*comTeste.testeTotalizador, quorix::LinhasResultadoTeste(teste));
+  EXPECT_EQ(comTeste.estatisticas, quorix::LinhasEstatisticas(estatisticas));
 }
 
 TEST(NomeArquivoRelatorio, NamesTheFileByDateAndMinuteWithoutColons) {
