@@ -25,7 +25,11 @@ bool TFrmConfVazao::DownloadEmCurso() const {
 }
 
 bool TFrmConfVazao::LinkOcupado() const {
-  return AwaitingReply || TimerFimRx.Enabled() || !RxBuffer.empty() || DownloadEmCurso();
+  // A search sets the port to one speed after another: a reading sent
+  // meanwhile would go at a speed the instrument may not hear, and its
+  // reply would be judged as the search's.
+  return AwaitingReply || TimerFimRx.Enabled() || !RxBuffer.empty() || DownloadEmCurso() ||
+         FrmProcura != nullptr;
 }
 
 void TFrmConfVazao::NotificaFimLeitura(bool instantaneo, bool crcCerto,

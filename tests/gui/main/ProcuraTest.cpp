@@ -15,6 +15,7 @@
 #include "CommForm.h"
 #include "FrmProcura.h"
 #include "Janelas.h"
+#include "LeiturasContinuas.h"
 #include "ProcuraInstrumento.h"
 #include "ResumoLinha.h"
 
@@ -140,6 +141,20 @@ TEST_F(Procura, WhenNothingAnswersEachSettingWaitsItsReplysTimeAndThePortsOwnCom
   EXPECT_FALSE(pasta.Exists("Comm.Cnf"));
   clock.Advance(5000);
   EXPECT_EQ(linha.Read(1, 20ms), "") << "the search went on";
+}
+
+TEST_F(Procura, ContinuousReadingSkipsItsTicksWhileASearchRuns) {
+  TFrmLeiturasContinuas& leituras = TFrmLeiturasContinuas::Abre(*conf);
+  conf->ProcuraInstrumentoClick();
+  leituras.PbIniciar->click();
+  // Each try's wait passes with no Modbus request between the tries.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Hex(linha.Read(4, 2s)), "00 FF 00 7B ");
+    clock.Advance(Espera());
+  }
+  EXPECT_GE(leituras.Estatisticas().ticksPulados, 1u);
+  EXPECT_EQ(leituras.Estatisticas().pedidos, 0u);
+  conf->FrmProcura->OnCancela();
 }
 
 TEST_F(Procura, FromTheSettingsDialogItFindsTheInstrumentAtItsFrameAndKeepsTheSettingFound) {
