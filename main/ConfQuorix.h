@@ -285,8 +285,7 @@ class TFrmConfVazao : public vcl::TForm {
   // status line instead of a box; any other send clears the mark.
   void LeituraDeFundo(bool instantaneo);
   bool PedidoDeFundo = false;
-  // A reply awaited or coming in, a download or an instrument search under
-  // way.
+  // A reply awaited or coming in, or a download under way.
   bool LinkOcupado() const;
   bool DownloadEmCurso() const;
   // Every Modbus reading's end, once the link is free again; the port lost

@@ -25,11 +25,7 @@ bool TFrmConfVazao::DownloadEmCurso() const {
 }
 
 bool TFrmConfVazao::LinkOcupado() const {
-  // A search sets the port to one speed after another: a reading sent
-  // meanwhile would go at a speed the instrument may not hear, and its
-  // reply would be judged as the search's.
-  return AwaitingReply || TimerFimRx.Enabled() || !RxBuffer.empty() || DownloadEmCurso() ||
-         FrmProcura != nullptr;
+  return AwaitingReply || TimerFimRx.Enabled() || !RxBuffer.empty() || DownloadEmCurso();
 }
 
 void TFrmConfVazao::NotificaFimLeitura(bool instantaneo, bool crcCerto,
