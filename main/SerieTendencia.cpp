@@ -1,0 +1,291 @@
+#include "SerieTendencia.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorix {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int64_t kDiaMs = 86'400'000;
+
+TResumo DoValor(std::int64_t instanteMs, double valor) {
+  TResumo resumo;
+  if (std::isfinite(valor)) {
+    resumo.temFinito = true;
+    resumo.primeiro = resumo.minimo = resumo.maximo = resumo.ultimo = {instanteMs, valor};
+  } else {
+    resumo.nanAntes = true;
+  }
+  return resumo;
+}
+
+bool Iguais(const TPontoTraco& a, const TPontoTraco& b) {
+  return a.instanteMs == b.instanteMs && a.valor == b.valor;
+}
+
+void Poe(std::vector<TPontoTraco>& linha, const TPontoTraco& ponto) {
+  if (linha.empty() || !Iguais(linha.back(), ponto)) linha.push_back(ponto);
+}
+
+// A break needs a line before it, and one is enough.
+void Quebra(std::vector<TPontoTraco>& linha, std::int64_t instanteMs) {
+  if (!linha.empty() && !std::isnan(linha.back().valor)) linha.push_back({instanteMs, kNaN});
+}
+
+void EmiteColuna(std::vector<TPontoTraco>& linha, const TResumo& coluna, std::int64_t inicioMs) {
+  if (coluna.nanAntes) Quebra(linha, inicioMs);
+  if (!coluna.temFinito) return;
+  Poe(linha, coluna.primeiro);
+  const bool minimoAntes = coluna.minimo.instanteMs <= coluna.maximo.instanteMs;
+  Poe(linha, minimoAntes ? coluna.minimo : coluna.maximo);
+  Poe(linha, minimoAntes ? coluna.maximo : coluna.minimo);
+  Poe(linha, coluna.ultimo);
+  if (coluna.nanDepois) Quebra(linha, coluna.ultimo.instanteMs);
+}
+
+// The neighbour of a span joins its line only when it has a value; one with
+// none leaves the line to start or end at the span's edge.
+void PoeVizinho(std::vector<TPontoTraco>& linha, std::int64_t instanteMs, double valor) {
+  if (std::isfinite(valor)) linha.push_back({instanteMs, valor});
+}
+
+std::int64_t DivideAbaixo(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t DivideAcima(std::int64_t a, std::int64_t b) { return -DivideAbaixo(-a, b); }
+
+double Potencia10(int expoente) { return std::pow(10.0, expoente); }
+
+// n times `mantissa`·10^expoente, dividing by an exact power of ten for
+// negative exponents so 3 × 0.1 gives 0.3 and not 0.30000000000000004.
+double Marca(double n, int mantissa, int expoente) {
+  return expoente >= 0 ? n * mantissa * Potencia10(expoente) : n * mantissa / Potencia10(-expoente);
+}
+
+}  // namespace
+
+void Junta(TResumo& a, const TResumo& b) {
+  if (!b.temFinito) {
+    if (b.nanAntes) (a.temFinito ? a.nanDepois : a.nanAntes) = true;
+    return;
+  }
+  if (!a.temFinito) {
+    a.temFinito = true;
+    a.nanAntes = a.nanAntes || b.nanAntes;
+    a.primeiro = b.primeiro;
+    a.minimo = b.minimo;
+    a.maximo = b.maximo;
+  } else {
+    if (b.minimo.valor < a.minimo.valor) a.minimo = b.minimo;
+    if (b.maximo.valor > a.maximo.valor) a.maximo = b.maximo;
+  }
+  a.ultimo = b.ultimo;
+  a.nanDepois = b.nanDepois;
+}
+
+TSerieTendencia::TSerieTendencia(std::size_t capacidade)
+    : capacidade_(std::max<std::size_t>(1, capacidade)) {}
+
+void TSerieTendencia::Acrescenta(TLeituraTendencia leitura) {
+  if (tamanho_ > 0) {
+    leitura.instanteMs = std::max(leitura.instanteMs, (*this)[tamanho_ - 1].instanteMs);
+  }
+  std::size_t slot;
+  if (tamanho_ < capacidade_) {
+    slot = Fisico(tamanho_);
+    leituras_.push_back(leitura);
+    ++tamanho_;
+  } else {
+    slot = inicio_;
+    leituras_[slot] = leitura;
+    inicio_ = Fisico(1);
+  }
+  // A block is summarised from its first slot on: a block that is being
+  // written over holds only new readings in its summary, and the old ones
+  // left in it are folded one by one.
+  const std::size_t bloco = slot / kBloco;
+  if (slot % kBloco == 0) {
+    if (bloco == blocos_.size()) {
+      blocos_.emplace_back();
+    } else {
+      blocos_[bloco] = {};
+    }
+  }
+  Junta(blocos_[bloco].vazao, DoValor(leitura.instanteMs, leitura.vazao));
+  Junta(blocos_[bloco].total, DoValor(leitura.instanteMs, leitura.total));
+}
+
+void TSerieTendencia::Limpa() {
+  leituras_.clear();
+  blocos_.clear();
+  inicio_ = 0;
+  tamanho_ = 0;
+}
+
+std::size_t TSerieTendencia::Busca(std::int64_t instanteMs, std::size_t de) const {
+  std::size_t ate = tamanho_;
+  while (de < ate) {
+    const std::size_t meio = de + (ate - de) / 2;
+    if ((*this)[meio].instanteMs < instanteMs) {
+      de = meio + 1;
+    } else {
+      ate = meio;
+    }
+  }
+  return de;
+}
+
+std::size_t TSerieTendencia::MaisProximo(std::int64_t instanteMs) const {
+  const std::size_t depois = PrimeiroDesde(instanteMs);
+  if (depois == tamanho_) return tamanho_ - 1;
+  if (depois == 0) return 0;
+  const std::int64_t antes = instanteMs - (*this)[depois - 1].instanteMs;
+  return antes <= (*this)[depois].instanteMs - instanteMs ? depois - 1 : depois;
+}
+
+void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TResumo& total) const {
+  std::size_t i = de;
+  while (i < ate) {
+    const std::size_t f = Fisico(i);
+    if (f % kBloco == 0) {
+      // A whole block in the range is one run of the readings, oldest first,
+      // except the one being written over, whose first slot holds a newer
+      // reading than its last: that one never fits before `ate`.
+      const std::size_t comprimento = std::min(kBloco, capacidade_ - f);
+      if (i + comprimento <= ate) {
+        Junta(vazao, blocos_[f / kBloco].vazao);
+        Junta(total, blocos_[f / kBloco].total);
+        i += comprimento;
+        continue;
+      }
+    }
+    const TLeituraTendencia& leitura = leituras_[f];
+    Junta(vazao, DoValor(leitura.instanteMs, leitura.vazao));
+    Junta(total, DoValor(leitura.instanteMs, leitura.total));
+    ++i;
+  }
+}
+
+void TSerieTendencia::Resume(std::int64_t inicioMs, std::int64_t fimMs, TResumo& vazao,
+                             TResumo& total) const {
+  vazao = total = {};
+  if (fimMs < inicioMs) return;
+  Dobra(PrimeiroDesde(inicioMs), PrimeiroDesde(fimMs + 1), vazao, total);
+}
+
+TTracos TSerieTendencia::Afina(std::int64_t inicioMs, std::int64_t fimMs, int colunas) const {
+  TTracos tracos;
+  if (tamanho_ == 0 || colunas < 1 || fimMs < inicioMs) return tracos;
+  std::size_t de = PrimeiroDesde(inicioMs);
+  if (de > 0) {
+    const TLeituraTendencia& antes = (*this)[de - 1];
+    PoeVizinho(tracos.vazao, antes.instanteMs, antes.vazao);
+    PoeVizinho(tracos.total, antes.instanteMs, antes.total);
+  }
+  // Column c covers [inicio + largura·c/colunas, inicio + largura·(c+1)/colunas).
+  const std::int64_t largura = fimMs - inicioMs + 1;
+  for (int c = 0; c < colunas && de < tamanho_; ++c) {
+    const std::int64_t limite = inicioMs + largura * (c + 1) / colunas;
+    const std::size_t ate = Busca(limite, de);
+    if (ate == de) continue;
+    TResumo vazao, total;
+    Dobra(de, ate, vazao, total);
+    const std::int64_t inicioColuna = inicioMs + largura * c / colunas;
+    EmiteColuna(tracos.vazao, vazao, inicioColuna);
+    EmiteColuna(tracos.total, total, inicioColuna);
+    de = ate;
+  }
+  if (de < tamanho_) {
+    const TLeituraTendencia& depois = (*this)[de];
+    PoeVizinho(tracos.vazao, depois.instanteMs, depois.vazao);
+    PoeVizinho(tracos.total, depois.instanteMs, depois.total);
+  }
+  return tracos;
+}
+
+TEixo EixoRedondo(double minimo, double maximo, int marcasMax) {
+  TEixo eixo;
+  eixo.marcas = {0, 1};
+  if (!std::isfinite(minimo) || !std::isfinite(maximo)) return eixo;
+  if (maximo < minimo) std::swap(minimo, maximo);
+  const double magnitude = std::max(std::fabs(minimo), std::fabs(maximo));
+  // A range below the ninth digit of its values is one value to the eye, and
+  // ticks for it would need more digits than a label has room for.
+  if (maximo - minimo <= magnitude * 1e-9) {
+    if (magnitude == 0) {
+      minimo = 0;
+      maximo = 1;
+    } else {
+      minimo -= magnitude * 0.1;
+      maximo += magnitude * 0.1;
+    }
+  }
+  const double largura = maximo - minimo;
+  if (!std::isfinite(largura)) return eixo;
+  marcasMax = std::max(2, marcasMax);
+  static constexpr int kMantissas[] = {1, 2, 5};
+  // Start one decade below the rough step, so the first fit is the finest.
+  int expoente = static_cast<int>(std::floor(std::log10(largura / marcasMax))) - 1;
+  for (;; ++expoente) {
+    for (const int mantissa : kMantissas) {
+      const double passo = mantissa * Potencia10(expoente);
+      // A hair of slack, so 0.3 / 0.1 = 2.9999999999999996 counts as 3.
+      const double primeiro = std::floor(minimo / passo + 1e-9);
+      const double ultimo = std::ceil(maximo / passo - 1e-9);
+      if (ultimo - primeiro + 1 > marcasMax) continue;
+      eixo.passo = passo;
+      eixo.decimais = std::max(0, -expoente);
+      eixo.marcas.clear();
+      for (double n = primeiro; n <= ultimo; ++n) {
+        eixo.marcas.push_back(Marca(n, mantissa, expoente));
+      }
+      eixo.inicio = eixo.marcas.front();
+      eixo.fim = eixo.marcas.back();
+      return eixo;
+    }
+  }
+}
+
+TMarcasTempo MarcasDeTempo(std::int64_t inicioMs, std::int64_t fimMs, int marcasMax,
+                           std::int64_t deslocamentoMs) {
+  static constexpr std::int64_t kPassos[] = {
+      1'000,      2'000,      5'000,      10'000,  15'000,     30'000,     60'000,
+      120'000,    300'000,    600'000,    900'000, 1'800'000,  3'600'000,  7'200'000,
+      10'800'000, 21'600'000, 43'200'000, kDiaMs,  2 * kDiaMs, 7 * kDiaMs, 14 * kDiaMs};
+  TMarcasTempo marcas;
+  if (fimMs < inicioMs) return marcas;
+  marcasMax = std::max(1, marcasMax);
+  const std::int64_t local0 = inicioMs + deslocamentoMs;
+  const std::int64_t local1 = fimMs + deslocamentoMs;
+  auto quantas = [&](std::int64_t passo) {
+    return DivideAbaixo(local1, passo) - DivideAcima(local0, passo) + 1;
+  };
+  std::int64_t passo = 0;
+  for (const std::int64_t candidato : kPassos) {
+    if (quantas(candidato) <= marcasMax) {
+      passo = candidato;
+      break;
+    }
+  }
+  // Longer spans than fourteen ticks a fortnight apart: whole months of 30 days.
+  for (std::int64_t meses = 1; passo == 0; ++meses) {
+    if (quantas(meses * 30 * kDiaMs) <= marcasMax) passo = meses * 30 * kDiaMs;
+  }
+  marcas.passoMs = passo;
+  for (std::int64_t n = DivideAcima(local0, passo); n * passo <= local1; ++n) {
+    marcas.marcas.push_back(n * passo - deslocamentoMs);
+  }
+  return marcas;
+}
+
+bool CruzaDias(std::int64_t inicioMs, std::int64_t fimMs, std::int64_t deslocamentoMs) {
+  return DivideAbaixo(inicioMs + deslocamentoMs, kDiaMs) !=
+         DivideAbaixo(fimMs + deslocamentoMs, kDiaMs);
+}
+
+}  // namespace quorix
