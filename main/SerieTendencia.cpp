@@ -11,15 +11,23 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kDiaMs = 86'400'000;
 
-TResumo DoValor(std::int64_t instanteMs, double valor) {
-  TResumo resumo;
-  if (std::isfinite(valor)) {
-    resumo.temFinito = true;
-    resumo.primeiro = resumo.minimo = resumo.maximo = resumo.ultimo = {instanteMs, valor};
-  } else {
-    resumo.nanAntes = true;
+// Appends one reading's value to `a`: Junta with the summary of one reading,
+// without building it, as this runs for every reading outside a whole block.
+void JuntaValor(TResumo& a, std::int64_t instanteMs, double valor) {
+  if (!std::isfinite(valor)) {
+    (a.temFinito ? a.nanDepois : a.nanAntes) = true;
+    return;
   }
-  return resumo;
+  if (!a.temFinito) {
+    a.temFinito = true;
+    a.primeiro = a.minimo = a.maximo = {instanteMs, valor};
+  } else if (valor < a.minimo.valor) {
+    a.minimo = {instanteMs, valor};
+  } else if (valor > a.maximo.valor) {
+    a.maximo = {instanteMs, valor};
+  }
+  a.ultimo = {instanteMs, valor};
+  a.nanDepois = false;
 }
 
 bool Iguais(const TPontoTraco& a, const TPontoTraco& b) {
@@ -89,7 +97,7 @@ void Junta(TResumo& a, const TResumo& b) {
 }
 
 TSerieTendencia::TSerieTendencia(std::size_t capacidade)
-    : capacidade_(std::max<std::size_t>(1, capacidade)) {}
+    : capacidade_((std::max<std::size_t>(1, capacidade) + kBloco - 1) / kBloco * kBloco) {}
 
 void TSerieTendencia::Acrescenta(TLeituraTendencia leitura) {
   if (tamanho_ > 0) {
@@ -112,23 +120,25 @@ void TSerieTendencia::Acrescenta(TLeituraTendencia leitura) {
   if (slot % kBloco == 0) {
     if (bloco == blocos_.size()) {
       blocos_.emplace_back();
+      inicioBlocos_.push_back(leitura.instanteMs);
     } else {
       blocos_[bloco] = {};
+      inicioBlocos_[bloco] = leitura.instanteMs;
     }
   }
-  Junta(blocos_[bloco].vazao, DoValor(leitura.instanteMs, leitura.vazao));
-  Junta(blocos_[bloco].total, DoValor(leitura.instanteMs, leitura.total));
+  JuntaValor(blocos_[bloco].vazao, leitura.instanteMs, leitura.vazao);
+  JuntaValor(blocos_[bloco].total, leitura.instanteMs, leitura.total);
 }
 
 void TSerieTendencia::Limpa() {
   leituras_.clear();
   blocos_.clear();
+  inicioBlocos_.clear();
   inicio_ = 0;
   tamanho_ = 0;
 }
 
-std::size_t TSerieTendencia::Busca(std::int64_t instanteMs, std::size_t de) const {
-  std::size_t ate = tamanho_;
+std::size_t TSerieTendencia::Busca(std::int64_t instanteMs, std::size_t de, std::size_t ate) const {
   while (de < ate) {
     const std::size_t meio = de + (ate - de) / 2;
     if ((*this)[meio].instanteMs < instanteMs) {
@@ -148,25 +158,48 @@ std::size_t TSerieTendencia::MaisProximo(std::int64_t instanteMs) const {
   return antes <= (*this)[depois].instanteMs - instanteMs ? depois - 1 : depois;
 }
 
+std::size_t TSerieTendencia::Galopa(std::int64_t instanteMs, std::size_t de) const {
+  // The first index at or after `de` that starts a block.
+  std::size_t baixo = de + (kBloco - (inicio_ + de) % kBloco) % kBloco;
+  if (baixo >= tamanho_ || InstanteDoBloco(baixo) >= instanteMs) {
+    return Busca(instanteMs, de, std::min(baixo, tamanho_));
+  }
+  // Blocks' starts earlier than `instanteMs` up to `baixo`; the first one
+  // not earlier, or the end, at `alto`.
+  std::size_t passo = kBloco;
+  std::size_t alto = baixo + passo;
+  while (alto < tamanho_ && InstanteDoBloco(alto) < instanteMs) {
+    baixo = alto;
+    passo *= 2;
+    alto = baixo + passo;
+  }
+  while (alto - baixo > kBloco) {
+    const std::size_t meio = baixo + (alto - baixo) / kBloco / 2 * kBloco;
+    if (meio < tamanho_ && InstanteDoBloco(meio) < instanteMs) {
+      baixo = meio;
+    } else {
+      alto = meio;
+    }
+  }
+  return Busca(instanteMs, baixo + 1, std::min(alto, tamanho_));
+}
+
 void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TResumo& total) const {
   std::size_t i = de;
   while (i < ate) {
     const std::size_t f = Fisico(i);
-    if (f % kBloco == 0) {
-      // A whole block in the range is one run of the readings, oldest first,
-      // except the one being written over, whose first slot holds a newer
-      // reading than its last: that one never fits before `ate`.
-      const std::size_t comprimento = std::min(kBloco, capacidade_ - f);
-      if (i + comprimento <= ate) {
-        Junta(vazao, blocos_[f / kBloco].vazao);
-        Junta(total, blocos_[f / kBloco].total);
-        i += comprimento;
-        continue;
-      }
+    // A whole block in the range is one run of the readings, oldest first,
+    // except the one being written over, whose first slot holds a newer
+    // reading than its last: that one never fits before `ate`.
+    if (f % kBloco == 0 && i + kBloco <= ate) {
+      Junta(vazao, blocos_[f / kBloco].vazao);
+      Junta(total, blocos_[f / kBloco].total);
+      i += kBloco;
+      continue;
     }
     const TLeituraTendencia& leitura = leituras_[f];
-    Junta(vazao, DoValor(leitura.instanteMs, leitura.vazao));
-    Junta(total, DoValor(leitura.instanteMs, leitura.total));
+    JuntaValor(vazao, leitura.instanteMs, leitura.vazao);
+    JuntaValor(total, leitura.instanteMs, leitura.total);
     ++i;
   }
 }
@@ -191,7 +224,7 @@ TTracos TSerieTendencia::Afina(std::int64_t inicioMs, std::int64_t fimMs, int co
   const std::int64_t largura = fimMs - inicioMs + 1;
   for (int c = 0; c < colunas && de < tamanho_; ++c) {
     const std::int64_t limite = inicioMs + largura * (c + 1) / colunas;
-    const std::size_t ate = Busca(limite, de);
+    const std::size_t ate = Galopa(limite, de);
     if (ate == de) continue;
     TResumo vazao, total;
     Dobra(de, ate, vazao, total);

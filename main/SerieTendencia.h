@@ -49,6 +49,7 @@ class TSerieTendencia {
   // bytes a reading that is 2.4 MB, reserved only as readings come.
   static constexpr std::size_t kCapacidadePadrao = 100000;
 
+  // The capacity is rounded up to whole blocks (100032 by default).
   explicit TSerieTendencia(std::size_t capacidade = kCapacidadePadrao);
 
   // Keeps a reading, forgetting the oldest when full. Time never runs back
@@ -63,7 +64,9 @@ class TSerieTendencia {
 
   // The index of the first reading at or after `instanteMs` (Tamanho() when
   // there is none).
-  std::size_t PrimeiroDesde(std::int64_t instanteMs) const { return Busca(instanteMs, 0); }
+  std::size_t PrimeiroDesde(std::int64_t instanteMs) const {
+    return Busca(instanteMs, 0, tamanho_);
+  }
   // The index of the reading nearest in time to `instanteMs`; the earlier on
   // a tie. Needs a reading kept.
   std::size_t MaisProximo(std::int64_t instanteMs) const;
@@ -94,15 +97,24 @@ class TSerieTendencia {
     const std::size_t f = inicio_ + i;
     return f < capacidade_ ? f : f - capacidade_;
   }
-  // The first reading at or after `instanteMs` from index `de` on.
-  std::size_t Busca(std::int64_t instanteMs, std::size_t de) const;
+  // The first reading at or after `instanteMs` in [de, ate); `ate` when none.
+  std::size_t Busca(std::int64_t instanteMs, std::size_t de, std::size_t ate) const;
+  // The first reading at or after `instanteMs` from index `de` on, found
+  // first among the blocks' starts: the columns of a span are searched in
+  // order, each a short way past the one before, and the blocks' starting
+  // times are a small array that stays in the cache, where probing the
+  // readings themselves would fetch a line of memory for each probe.
+  std::size_t Galopa(std::int64_t instanteMs, std::size_t de) const;
+  // The time of reading `i`, which starts a block.
+  std::int64_t InstanteDoBloco(std::size_t i) const { return inicioBlocos_[Fisico(i) / kBloco]; }
   // Folds the readings [de, ate) (indices, oldest first) into the summaries.
   void Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TResumo& total) const;
 
   std::size_t capacidade_;
   std::vector<TLeituraTendencia> leituras_;
   std::vector<TBloco> blocos_;
-  std::size_t inicio_ = 0;  // slot of the oldest reading
+  std::vector<std::int64_t> inicioBlocos_;  // the time of each block's first slot
+  std::size_t inicio_ = 0;                  // slot of the oldest reading
   std::size_t tamanho_ = 0;
 };
 

@@ -138,7 +138,7 @@ struct TTendencia::Quadro {
   quorix::TMarcasTempo tempo;
   QString formatoTempo;
   QString formatoCursor;
-  quorix::TTracos tracos;
+  const quorix::TTracos* tracos = nullptr;  // owned by the widget's last thinning
 
   double X(std::int64_t instanteMs) const {
     const double largura = static_cast<double>(std::max<std::int64_t>(1, fim - inicio));
@@ -173,11 +173,13 @@ TTendencia::TTendencia(QWidget* parent) : QWidget(parent) {
 
 void TTendencia::Acrescenta(std::int64_t instanteMs, double vazao, double total) {
   serie_.Acrescenta({instanteMs, vazao, total});
+  ++versao_;
   update();
 }
 
 void TTendencia::Limpa() {
   serie_.Limpa();
+  ++versao_;
   update();
 }
 
@@ -200,6 +202,7 @@ void TTendencia::SetCapacidade(std::size_t pontos) {
     nova.Acrescenta(serie_[i]);
   }
   serie_ = std::move(nova);
+  ++versao_;
   update();
 }
 
@@ -241,7 +244,9 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
   q.alturaLetra = metricas.height();
   q.folga = std::max(2, q.alturaLetra / 3);
   q.marca = std::max(3, q.alturaLetra / 3);
-  q.caneta = std::max(1.0, q.alturaLetra / 9.0);
+  // Whole pixels on a screen: a line one pixel wide takes the painter's fast
+  // path, several times cheaper than a wider one, and the lines stay crisp.
+  q.caneta = std::max(1.0, std::round(q.alturaLetra / 12.0));
   q.vazio = serie_.Tamanho() == 0;
   std::tie(q.inicio, q.fim) = Intervalo();
 
@@ -251,8 +256,16 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
   const int base = area.bottom() + 1 - q.marca - q.folga - q.alturaLetra - q.folga;
   const int marcasY = std::max(2, (base - topo) / (2 * q.alturaLetra));
 
-  quorix::TResumo vazao, total;
-  serie_.Resume(q.inicio, q.fim, vazao, total);
+  TDesbaste& d = desbaste_;
+  if (d.versao != versao_ || d.inicio != q.inicio || d.fim != q.fim) {
+    serie_.Resume(q.inicio, q.fim, d.vazao, d.total);
+    d.versao = versao_;
+    d.inicio = q.inicio;
+    d.fim = q.fim;
+    d.colunas = 0;
+  }
+  const quorix::TResumo& vazao = d.vazao;
+  const quorix::TResumo& total = d.total;
   auto eixo = [marcasY](const quorix::TResumo& resumo) {
     return resumo.temFinito ? quorix::EixoRedondo(resumo.minimo.valor, resumo.maximo.valor, marcasY)
                             : quorix::EixoRedondo(0, 1, marcasY);
@@ -287,7 +300,11 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
 
   const int colunas =
       std::clamp(static_cast<int>(std::ceil(q.grafico.width() * pixelsPorPonto)), 1, kColunasMax);
-  q.tracos = serie_.Afina(q.inicio, q.fim, colunas);
+  if (d.colunas != colunas) {
+    d.tracos = serie_.Afina(q.inicio, q.fim, colunas);
+    d.colunas = colunas;
+  }
+  q.tracos = &d.tracos;
   return q;
 }
 
@@ -389,18 +406,44 @@ void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& c
   }
 
   pintor.setClipRect(g);
+  // Where a column holds more than two points, which happens when readings
+  // are denser than pixels, its middle ones (its lowest and highest) are
+  // drawn as one bar from the lowest to the highest: the same pixels as the
+  // line's strokes up and down the column, at a fraction of the cost, which
+  // otherwise grows with the noise of a long run.
   auto linha = [&](const std::vector<quorix::TPontoTraco>& pontos, const QColor& cor,
                    double (Quadro::*y)(double) const) {
     pintor.setPen(QPen(cor, q.caneta, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     pintor.setBrush(cor);
     QPolygonF trecho;
+    QPolygonF tracado;
+    std::vector<QRectF> barras;
     auto desenha = [&] {
       if (trecho.size() == 1) {
         // A reading alone between gaps is a dot, or it would not show.
         pintor.drawEllipse(trecho.front(), q.caneta, q.caneta);
-      } else if (trecho.size() > 1) {
-        pintor.drawPolyline(trecho);
+        trecho.clear();
+        return;
       }
+      tracado.clear();
+      for (qsizetype i = 0; i < trecho.size();) {
+        const double coluna = std::floor(trecho[i].x());
+        double alto = trecho[i].y();
+        double baixo = alto;
+        qsizetype j = i;
+        while (j + 1 < trecho.size() && std::floor(trecho[j + 1].x()) == coluna) {
+          ++j;
+          alto = std::min(alto, trecho[j].y());
+          baixo = std::max(baixo, trecho[j].y());
+        }
+        tracado << trecho[i];
+        if (j > i) tracado << trecho[j];
+        if (j > i + 1) {
+          barras.emplace_back(coluna, alto - q.caneta / 2, q.caneta, baixo - alto + q.caneta);
+        }
+        i = j + 1;
+      }
+      if (tracado.size() > 1) pintor.drawPolyline(tracado);
       trecho.clear();
     };
     for (const quorix::TPontoTraco& p : pontos) {
@@ -411,10 +454,14 @@ void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& c
       }
     }
     desenha();
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& barra : barras) pintor.fillRect(barra, cor);
+    pintor.restore();
   };
   // The flow over the total: it is what the technician watches.
-  linha(q.tracos.total, cores.total, &Quadro::YTotal);
-  linha(q.tracos.vazao, cores.vazao, &Quadro::YVazao);
+  linha(q.tracos->total, cores.total, &Quadro::YTotal);
+  linha(q.tracos->vazao, cores.vazao, &Quadro::YVazao);
   pintor.setClipping(false);
 
   if (q.vazio) {

@@ -144,11 +144,14 @@ TEST(SerieTendencia, TheLineRunsToTheNeighboursOfTheSpan) {
 }
 
 // The block summaries must give what folding the readings one by one gives,
-// for any range, also after the ring has wrapped around a block's middle.
-TEST(SerieTendencia, SummariesOfAnyRangeMatchTheReadingsOneByOne) {
+// for any range, also after the ring has wrapped around a block's middle;
+// and each column of a thinning keeps its own lowest and highest readings,
+// which fails when a search puts a column's bounds in the wrong place.
+TEST(SerieTendencia, SummariesAndColumnsOfAnyRangeMatchTheReadingsOneByOne) {
   std::mt19937 gerador(17);
-  for (const std::size_t capacidade :
-       {std::size_t{1}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
+  for (const std::size_t pedida : {1, 64, 1000, 4096}) {
+    const std::size_t capacidade = TSerieTendencia(pedida).Capacidade();
+    ASSERT_GE(capacidade, pedida);
     for (const std::size_t escritas : {capacidade / 2 + 1, capacidade, capacidade * 2 + 37}) {
       SCOPED_TRACE(std::to_string(capacidade) + " " + std::to_string(escritas));
       TSerieTendencia serie(capacidade);
@@ -181,19 +184,46 @@ TEST(SerieTendencia, SummariesOfAnyRangeMatchTheReadingsOneByOne) {
         Direto(guardadas, i0, std::max(i0, i1), vazaoDireto, totalDireto);
         ASSERT_EQ(Texto(vazao), Texto(vazaoDireto)) << de << ".." << ate;
         ASSERT_EQ(Texto(total), Texto(totalDireto)) << de << ".." << ate;
+        if (fim < inicio) continue;
+
+        const int colunas = 1 + static_cast<int>(gerador() % 300);
+        const TTracos tracos = serie.Afina(inicio, fim, colunas);
+        auto tem = [](const std::vector<TPontoTraco>& linha, const TPontoTraco& p) {
+          return std::any_of(linha.begin(), linha.end(), [&](const TPontoTraco& q) {
+            return q.instanteMs == p.instanteMs && q.valor == p.valor;
+          });
+        };
+        // Columns of equal time width over [inicio, fim].
+        const std::int64_t largura = fim - inicio + 1;
+        std::size_t i = i0;
+        for (int c = 0; c < colunas; ++c) {
+          const std::int64_t limite = inicio + largura * (c + 1) / colunas;
+          TResumo colunaVazao, colunaTotal;
+          const std::size_t de = i;
+          while (i < guardadas.size() && guardadas[i].instanteMs < limite) ++i;
+          Direto(guardadas, de, i, colunaVazao, colunaTotal);
+          for (const TResumo* r : {&colunaVazao, &colunaTotal}) {
+            if (!r->temFinito) continue;
+            const auto& linha = r == &colunaVazao ? tracos.vazao : tracos.total;
+            ASSERT_TRUE(tem(linha, r->minimo)) << "column " << c << " of " << colunas;
+            ASSERT_TRUE(tem(linha, r->maximo)) << "column " << c << " of " << colunas;
+          }
+        }
       }
     }
   }
 }
 
 TEST(SerieTendencia, TheRingForgetsTheOldestAndKeepsTimeInOrder) {
+  // Whole blocks of 64 readings.
   TSerieTendencia serie(1000);
+  ASSERT_EQ(serie.Capacidade(), 1024u);
   // An old spike that is forgotten, a recent one that is kept.
   for (int i = 0; i < 2500; ++i) {
     serie.Acrescenta({kT0 + i * 1000, i == 100 ? 500.0 : (i == 2000 ? 300.0 : 1.0), 0});
   }
-  EXPECT_EQ(serie.Tamanho(), 1000u);
-  EXPECT_EQ(serie[0].instanteMs, kT0 + 1500 * 1000);
+  EXPECT_EQ(serie.Tamanho(), 1024u);
+  EXPECT_EQ(serie[0].instanteMs, kT0 + 1476 * 1000);
   EXPECT_EQ(Maximo(serie.Afina(kT0, kT0 + 2500 * 1000, 300).vazao), 300.0);
 
   // The clock set back: the reading is kept at the latest time.
