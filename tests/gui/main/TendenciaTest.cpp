@@ -180,6 +180,20 @@ TEST_F(Tendencia, TheSpanEndsAtTheNewestReadingAndReachesBackItsLength) {
   }();
   EXPECT_EQ(curta.esquerda, cheia.esquerda);
   EXPECT_NEAR(curta.direita - curta.esquerda, (cheia.direita - cheia.esquerda) / 5.0, 3);
+
+  // A reading that leaves the span as it was still shows at once.
+  tendencia.SetJanela(TTendencia::Janela::Min5);
+  auto maisAlto = [this] {
+    const Linha linha = Procura(Imagem(), Cabecalho(), DaVazao);
+    int topo = std::numeric_limits<int>::max();
+    for (const int y : linha.topo) {
+      if (y >= 0) topo = std::min(topo, y);
+    }
+    return topo;
+  };
+  const int antes = maisAlto();
+  tendencia.Acrescenta(kT0 + 61'000, 50, 0);
+  EXPECT_LT(maisAlto(), antes - 50);
 }
 
 TEST_F(Tendencia, TheLabelUnderThePointerShowsTheNearestReading) {
