@@ -11,25 +11,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kDiaMs = 86'400'000;
 
-// Appends one reading's value to `a`: Junta with the summary of one reading,
-// without building it, as this runs for every reading outside a whole block.
-void JuntaValor(TResumo& a, std::int64_t instanteMs, double valor) {
-  if (!std::isfinite(valor)) {
-    (a.temFinito ? a.nanDepois : a.nanAntes) = true;
-    return;
-  }
-  if (!a.temFinito) {
-    a.temFinito = true;
-    a.primeiro = a.minimo = a.maximo = {instanteMs, valor};
-  } else if (valor < a.minimo.valor) {
-    a.minimo = {instanteMs, valor};
-  } else if (valor > a.maximo.valor) {
-    a.maximo = {instanteMs, valor};
-  }
-  a.ultimo = {instanteMs, valor};
-  a.nanDepois = false;
-}
-
 bool Iguais(const TPontoTraco& a, const TPontoTraco& b) {
   return a.instanteMs == b.instanteMs && a.valor == b.valor;
 }
@@ -94,6 +75,29 @@ void Junta(TResumo& a, const TResumo& b) {
   }
   a.ultimo = b.ultimo;
   a.nanDepois = b.nanDepois;
+}
+
+void TSerieTendencia::Junta(TExtremos& a, const TExtremos& b) {
+  if (!b.temFinito) return;
+  if (!a.temFinito) {
+    a = b;
+    return;
+  }
+  // On a tie the earlier one stays, as in the summary of the readings.
+  if (b.minimo.valor < a.minimo.valor) a.minimo = b.minimo;
+  if (b.maximo.valor > a.maximo.valor) a.maximo = b.maximo;
+}
+
+void TSerieTendencia::JuntaValor(TExtremos& a, std::int64_t instanteMs, double valor) {
+  if (!std::isfinite(valor)) return;
+  if (!a.temFinito) {
+    a.temFinito = true;
+    a.minimo = a.maximo = {instanteMs, valor};
+  } else if (valor < a.minimo.valor) {
+    a.minimo = {instanteMs, valor};
+  } else if (valor > a.maximo.valor) {
+    a.maximo = {instanteMs, valor};
+  }
 }
 
 TSerieTendencia::TSerieTendencia(std::size_t capacidade)
@@ -184,7 +188,8 @@ std::size_t TSerieTendencia::Galopa(std::int64_t instanteMs, std::size_t de) con
   return Busca(instanteMs, baixo + 1, std::min(alto, tamanho_));
 }
 
-void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TResumo& total) const {
+void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TExtremos& vazao,
+                            TExtremos& total) const {
   std::size_t i = de;
   while (i < ate) {
     const std::size_t f = Fisico(i);
@@ -204,11 +209,25 @@ void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TRe
   }
 }
 
-void TSerieTendencia::Resume(std::int64_t inicioMs, std::int64_t fimMs, TResumo& vazao,
-                             TResumo& total) const {
-  vazao = total = {};
-  if (fimMs < inicioMs) return;
-  Dobra(PrimeiroDesde(inicioMs), PrimeiroDesde(fimMs + 1), vazao, total);
+TResumo TSerieTendencia::Completa(const TExtremos& extremos, double TLeituraTendencia::*valor,
+                                  std::size_t de, std::size_t ate) const {
+  TResumo resumo;
+  if (!extremos.temFinito) {
+    resumo.nanAntes = ate > de;
+    return resumo;
+  }
+  resumo.temFinito = true;
+  resumo.minimo = extremos.minimo;
+  resumo.maximo = extremos.maximo;
+  std::size_t primeiro = de;
+  while (!std::isfinite((*this)[primeiro].*valor)) ++primeiro;
+  std::size_t ultimo = ate - 1;
+  while (!std::isfinite((*this)[ultimo].*valor)) --ultimo;
+  resumo.nanAntes = primeiro > de;
+  resumo.nanDepois = ultimo < ate - 1;
+  resumo.primeiro = {(*this)[primeiro].instanteMs, (*this)[primeiro].*valor};
+  resumo.ultimo = {(*this)[ultimo].instanteMs, (*this)[ultimo].*valor};
+  return resumo;
 }
 
 TTracos TSerieTendencia::Afina(std::int64_t inicioMs, std::int64_t fimMs, int colunas) const {
@@ -226,11 +245,15 @@ TTracos TSerieTendencia::Afina(std::int64_t inicioMs, std::int64_t fimMs, int co
     const std::int64_t limite = inicioMs + largura * (c + 1) / colunas;
     const std::size_t ate = Galopa(limite, de);
     if (ate == de) continue;
-    TResumo vazao, total;
-    Dobra(de, ate, vazao, total);
+    TExtremos extremosVazao, extremosTotal;
+    Dobra(de, ate, extremosVazao, extremosTotal);
+    const TResumo vazao = Completa(extremosVazao, &TLeituraTendencia::vazao, de, ate);
+    const TResumo total = Completa(extremosTotal, &TLeituraTendencia::total, de, ate);
     const std::int64_t inicioColuna = inicioMs + largura * c / colunas;
     EmiteColuna(tracos.vazao, vazao, inicioColuna);
     EmiteColuna(tracos.total, total, inicioColuna);
+    quorix::Junta(tracos.vazaoNoIntervalo, vazao);
+    quorix::Junta(tracos.totalNoIntervalo, total);
     de = ate;
   }
   if (de < tamanho_) {

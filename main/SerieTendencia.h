@@ -40,6 +40,9 @@ struct TResumo {
 struct TTracos {
   std::vector<TPontoTraco> vazao;
   std::vector<TPontoTraco> total;
+  // All the readings of the span, for the axes' ranges.
+  TResumo vazaoNoIntervalo;
+  TResumo totalNoIntervalo;
 };
 
 class TSerieTendencia {
@@ -71,9 +74,6 @@ class TSerieTendencia {
   // a tie. Needs a reading kept.
   std::size_t MaisProximo(std::int64_t instanteMs) const;
 
-  // Both quantities over the readings in [inicioMs, fimMs].
-  void Resume(std::int64_t inicioMs, std::int64_t fimMs, TResumo& vazao, TResumo& total) const;
-
   // The lines of [inicioMs, fimMs] thinned for `colunas` pixel columns of
   // equal time width: each column gives at most its first, lowest, highest
   // and last values in time order, so no peak is lost, and a break where
@@ -88,9 +88,16 @@ class TSerieTendencia {
   // cost of drawing does not grow with the readings kept.
   static constexpr std::size_t kBloco = 64;
 
+  // A block keeps only the lowest and highest values of each quantity: a
+  // column's first and last come from its ends, read anyway, and the smaller
+  // summary is less memory to fetch for every column of a day's span.
+  struct TExtremos {
+    bool temFinito = false;
+    TPontoTraco minimo, maximo;
+  };
   struct TBloco {
-    TResumo vazao;
-    TResumo total;
+    TExtremos vazao;
+    TExtremos total;
   };
 
   std::size_t Fisico(std::size_t i) const {
@@ -107,8 +114,15 @@ class TSerieTendencia {
   std::size_t Galopa(std::int64_t instanteMs, std::size_t de) const;
   // The time of reading `i`, which starts a block.
   std::int64_t InstanteDoBloco(std::size_t i) const { return inicioBlocos_[Fisico(i) / kBloco]; }
-  // Folds the readings [de, ate) (indices, oldest first) into the summaries.
-  void Dobra(std::size_t de, std::size_t ate, TResumo& vazao, TResumo& total) const;
+  // The lowest and highest values of the readings [de, ate) (indices, oldest
+  // first), appended to `vazao` and `total`.
+  void Dobra(std::size_t de, std::size_t ate, TExtremos& vazao, TExtremos& total) const;
+  // The summary of one quantity over the readings [de, ate), from its lowest
+  // and highest values there.
+  TResumo Completa(const TExtremos& extremos, double TLeituraTendencia::*valor, std::size_t de,
+                   std::size_t ate) const;
+  static void Junta(TExtremos& a, const TExtremos& b);
+  static void JuntaValor(TExtremos& a, std::int64_t instanteMs, double valor);
 
   std::size_t capacidade_;
   std::vector<TLeituraTendencia> leituras_;

@@ -256,22 +256,26 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
   const int base = area.bottom() + 1 - q.marca - q.folga - q.alturaLetra - q.folga;
   const int marcasY = std::max(2, (base - topo) / (2 * q.alturaLetra));
 
+  // Thinned for the whole area's width, which the plot's is a little less
+  // than: the plot's own width depends on its axes' labels, and these on the
+  // values the thinning finds.
+  const int colunas =
+      std::clamp(static_cast<int>(std::ceil(area.width() * pixelsPorPonto)), 1, kColunasMax);
   TDesbaste& d = desbaste_;
-  if (d.versao != versao_ || d.inicio != q.inicio || d.fim != q.fim) {
-    serie_.Resume(q.inicio, q.fim, d.vazao, d.total);
+  if (d.versao != versao_ || d.inicio != q.inicio || d.fim != q.fim || d.colunas != colunas) {
+    d.tracos = serie_.Afina(q.inicio, q.fim, colunas);
     d.versao = versao_;
     d.inicio = q.inicio;
     d.fim = q.fim;
-    d.colunas = 0;
+    d.colunas = colunas;
   }
-  const quorix::TResumo& vazao = d.vazao;
-  const quorix::TResumo& total = d.total;
+  q.tracos = &d.tracos;
   auto eixo = [marcasY](const quorix::TResumo& resumo) {
     return resumo.temFinito ? quorix::EixoRedondo(resumo.minimo.valor, resumo.maximo.valor, marcasY)
                             : quorix::EixoRedondo(0, 1, marcasY);
   };
-  q.vazao = eixo(vazao);
-  q.total = eixo(total);
+  q.vazao = eixo(d.tracos.vazaoNoIntervalo);
+  q.total = eixo(d.tracos.totalNoIntervalo);
 
   auto largura = [&metricas](const quorix::TEixo& e, const QString& unidade) {
     int maior = metricas.horizontalAdvance(unidade);
@@ -298,13 +302,6 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
   q.formatoTempo = comData ? "dd/MM " + hora : hora;
   q.formatoCursor = comData ? "dd/MM/yyyy HH:mm:ss" : "HH:mm:ss";
 
-  const int colunas =
-      std::clamp(static_cast<int>(std::ceil(q.grafico.width() * pixelsPorPonto)), 1, kColunasMax);
-  if (d.colunas != colunas) {
-    d.tracos = serie_.Afina(q.inicio, q.fim, colunas);
-    d.colunas = colunas;
-  }
-  q.tracos = &d.tracos;
   return q;
 }
 

@@ -74,15 +74,13 @@ class TTendencia : public QWidget {
   quorix::TSerieTendencia serie_;
   // Counts the changes of the readings kept, so a thinning is known stale.
   std::uint64_t versao_ = 0;
-  // The last span's summaries and thinned lines: a repaint with no new
+  // The last span's thinned lines: a repaint with no new
   // reading (the pointer moving, a window uncovered) reuses them, so it costs
   // the same with a million readings as with a thousand.
   struct TDesbaste {
     std::uint64_t versao = ~std::uint64_t{0};
     std::int64_t inicio = 0;
     std::int64_t fim = 0;
-    quorix::TResumo vazao;
-    quorix::TResumo total;
     int colunas = 0;
     quorix::TTracos tracos;
   };

@@ -144,9 +144,9 @@ TEST(SerieTendencia, TheLineRunsToTheNeighboursOfTheSpan) {
 }
 
 // The block summaries must give what folding the readings one by one gives,
-// for any range, also after the ring has wrapped around a block's middle;
-// and each column of a thinning keeps its own lowest and highest readings,
-// which fails when a search puts a column's bounds in the wrong place.
+// for any span, also after the ring has wrapped around a block's middle; and
+// each column of a thinning keeps its own lowest and highest readings, which
+// fails when a search puts a column's bounds in the wrong place.
 TEST(SerieTendencia, SummariesAndColumnsOfAnyRangeMatchTheReadingsOneByOne) {
   std::mt19937 gerador(17);
   for (const std::size_t pedida : {1, 64, 1000, 4096}) {
@@ -179,15 +179,14 @@ TEST(SerieTendencia, SummariesAndColumnsOfAnyRangeMatchTheReadingsOneByOne) {
         // The range by time takes all readings with those times.
         const std::size_t i0 = serie.PrimeiroDesde(inicio);
         const std::size_t i1 = serie.PrimeiroDesde(fim + 1);
-        TResumo vazao, total, vazaoDireto, totalDireto;
-        serie.Resume(inicio, fim, vazao, total);
-        Direto(guardadas, i0, std::max(i0, i1), vazaoDireto, totalDireto);
-        ASSERT_EQ(Texto(vazao), Texto(vazaoDireto)) << de << ".." << ate;
-        ASSERT_EQ(Texto(total), Texto(totalDireto)) << de << ".." << ate;
-        if (fim < inicio) continue;
-
         const int colunas = 1 + static_cast<int>(gerador() % 300);
         const TTracos tracos = serie.Afina(inicio, fim, colunas);
+        TResumo vazaoDireto, totalDireto;
+        Direto(guardadas, i0, std::max(i0, i1), vazaoDireto, totalDireto);
+        ASSERT_EQ(Texto(tracos.vazaoNoIntervalo), Texto(vazaoDireto)) << de << ".." << ate;
+        ASSERT_EQ(Texto(tracos.totalNoIntervalo), Texto(totalDireto)) << de << ".." << ate;
+        if (fim < inicio) continue;
+
         auto tem = [](const std::vector<TPontoTraco>& linha, const TPontoTraco& p) {
           return std::any_of(linha.begin(), linha.end(), [&](const TPontoTraco& q) {
             return q.instanteMs == p.instanteMs && q.valor == p.valor;
