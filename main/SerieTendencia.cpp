@@ -162,11 +162,16 @@ std::size_t TSerieTendencia::MaisProximo(std::int64_t instanteMs) const {
   return antes <= (*this)[depois].instanteMs - instanteMs ? depois - 1 : depois;
 }
 
+std::size_t TSerieTendencia::Varre(std::int64_t instanteMs, std::size_t de, std::size_t ate) const {
+  while (de < ate && (*this)[de].instanteMs < instanteMs) ++de;
+  return de;
+}
+
 std::size_t TSerieTendencia::Galopa(std::int64_t instanteMs, std::size_t de) const {
   // The first index at or after `de` that starts a block.
   std::size_t baixo = de + (kBloco - (inicio_ + de) % kBloco) % kBloco;
   if (baixo >= tamanho_ || InstanteDoBloco(baixo) >= instanteMs) {
-    return Busca(instanteMs, de, std::min(baixo, tamanho_));
+    return Varre(instanteMs, de, std::min(baixo, tamanho_));
   }
   // Blocks' starts earlier than `instanteMs` up to `baixo`; the first one
   // not earlier, or the end, at `alto`.
@@ -185,7 +190,7 @@ std::size_t TSerieTendencia::Galopa(std::int64_t instanteMs, std::size_t de) con
       alto = meio;
     }
   }
-  return Busca(instanteMs, baixo + 1, std::min(alto, tamanho_));
+  return Varre(instanteMs, baixo + 1, std::min(alto, tamanho_));
 }
 
 void TSerieTendencia::Dobra(std::size_t de, std::size_t ate, TExtremos& vazao,

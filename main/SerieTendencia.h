@@ -112,6 +112,10 @@ class TSerieTendencia {
   // times are a small array that stays in the cache, where probing the
   // readings themselves would fetch a line of memory for each probe.
   std::size_t Galopa(std::int64_t instanteMs, std::size_t de) const;
+  // As Busca, reading [de, ate) in order, for less than a block: the readings
+  // it passes are a column's last ones, read next anyway, and a scan fetches
+  // them in one stream where a binary search waits for each probe in turn.
+  std::size_t Varre(std::int64_t instanteMs, std::size_t de, std::size_t ate) const;
   // The time of reading `i`, which starts a block.
   std::int64_t InstanteDoBloco(std::size_t i) const { return inicioBlocos_[Fisico(i) / kBloco]; }
   // The lowest and highest values of the readings [de, ate) (indices, oldest
