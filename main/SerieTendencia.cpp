@@ -299,7 +299,6 @@ TEixo EixoRedondo(double minimo, double maximo, int marcasMax) {
       const double primeiro = std::floor(minimo / passo + 1e-9);
       const double ultimo = std::ceil(maximo / passo - 1e-9);
       if (ultimo - primeiro + 1 > marcasMax) continue;
-      eixo.passo = passo;
       eixo.decimais = std::max(0, -expoente);
       eixo.marcas.clear();
       for (double n = primeiro; n <= ultimo; ++n) {

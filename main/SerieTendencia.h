@@ -146,7 +146,6 @@ void Junta(TResumo& a, const TResumo& b);
 struct TEixo {
   double inicio = 0;
   double fim = 1;
-  double passo = 1;
   int decimais = 0;  // enough to tell the ticks apart
   std::vector<double> marcas;
 };
