@@ -19,6 +19,7 @@
 #include "Relatorio.h"
 #include "RelatorioPdf.h"
 #include "TabLinear.h"
+#include "Tendencia.h"
 
 namespace {
 
@@ -81,7 +82,14 @@ void TFrmConfVazao::RelatorioClick() {
   }
 
   std::string razao;
-  if (!vcl::SaveFileAtomically(RelatorioDialog.FileName, quorix::RelatorioPdf(relatorio), &razao)) {
+  quorix::TDesenhaTendencia tendencia;
+  if (leituras) {
+    tendencia = [leituras](QPainter& pintor, const QRect& area) {
+      leituras->Tendencia->Desenha(pintor, area);
+    };
+  }
+  if (!vcl::SaveFileAtomically(RelatorioDialog.FileName, quorix::RelatorioPdf(relatorio, tendencia),
+                               &razao)) {
     vcl::MessageDlg("Não foi possível salvar o relatório:\r\n" +
                         QFile::decodeName(RelatorioDialog.FileName.c_str()).toStdString() + "\r\n" +
                         razao,

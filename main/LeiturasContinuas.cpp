@@ -20,6 +20,7 @@
 #include "FonteJanela.h"
 #include "QtVcl.h"
 #include "SysUtils.h"
+#include "Tendencia.h"
 
 namespace {
 
@@ -117,18 +118,11 @@ void TFrmLeiturasContinuas::CriaControles() {
   linhaComando->addStretch();
   layout->addLayout(linhaComando);
 
-  auto* linhaTendencia = new QHBoxLayout;
-  linhaTendencia->addWidget(new QLabel(QString::fromUtf8("Tendência da vazão e do total"), this));
-  linhaTendencia->addStretch();
-  linhaTendencia->addWidget(new QLabel("Janela:", this));
-  CbJanela = Add(new QComboBox(this), "CbJanela");
-  for (const char* janela : {"5 min", "30 min", "2 h", "tudo"}) CbJanela->addItem(janela);
-  linhaTendencia->addWidget(CbJanela);
-  layout->addLayout(linhaTendencia);
-  AreaTendencia = Add(new QWidget(this), "AreaTendencia");
-  AreaTendencia->setMinimumSize(560, 220);
-  AreaTendencia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  layout->addWidget(AreaTendencia, 1);
+  // The trend brings its own span box.
+  Tendencia = Add(new TTendencia(this), "Tendencia");
+  Tendencia->setMinimumSize(560, 220);
+  Tendencia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  layout->addWidget(Tendencia, 1);
 
   auto* grupos = new QHBoxLayout;
   GbEstatisticas =
@@ -554,6 +548,8 @@ void TFrmLeiturasContinuas::FechaLeitura() {
   }
   // After the status, so a failed write is what it says.
   if (!arquivo_.empty()) Grava(corrente_);
-  if (AoRegistrarLeitura) AoRegistrarLeitura(corrente_);
+  Tendencia->SetUnidades(QString::fromStdString(corrente_.unidadeVazao),
+                         QString::fromStdString(corrente_.unidadeTotal));
+  Tendencia->Acrescenta(corrente_.momento.utcMs, corrente_.vazao, corrente_.Total());
   if (estadoTeste_ == TEstadoTeste::kEmCurso) MostraTeste();
 }

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFrmConfVazao;
+class TTendencia;
 
 class TFrmLeiturasContinuas : public vcl::TForm {
  public:
@@ -46,9 +47,8 @@ class TFrmLeiturasContinuas : public vcl::TForm {
   // One value label per line statistic, in LinhasEstatisticas' order.
   QGroupBox* GbEstatisticas = nullptr;
   std::vector<QLabel*> ValoresEstatisticas;
-  // The place of the trend and its span ("5 min", "30 min", "2 h", "tudo").
-  QWidget* AreaTendencia = nullptr;
-  QComboBox* CbJanela = nullptr;
+  // Flow and total over time, with its span box.
+  TTendencia* Tendencia = nullptr;
   // The timed totaliser test; one value label per figure, in
   // LinhasResultadoTeste' order.
   QGroupBox* GbTeste = nullptr;
@@ -69,10 +69,6 @@ class TFrmLeiturasContinuas : public vcl::TForm {
 
   // The clock readings are stamped with.
   std::function<quorix::TMomento()> Relogio = quorix::Agora;
-
-  // The trend is fed here, one call per reading kept (its time, flow and
-  // total; NaN where a part was not read).
-  std::function<void(const quorix::TLeitura&)> AoRegistrarLeitura;
 
   // What a report needs: the readings kept (the oldest go past
   // kMaxLeituras), the line statistics, and the last test's result.

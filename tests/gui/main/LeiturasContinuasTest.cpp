@@ -19,6 +19,7 @@
 
 #include "Janelas.h"
 #include "ModbusRtu.h"
+#include "Tendencia.h"
 
 namespace quorix_test {
 namespace {
@@ -137,6 +138,7 @@ TEST_F(Leituras, RequestsGoOneAtATimeAtTheIntervalAndShowAsOnThePanel) {
   EXPECT_EQ(Utf8(janela->LabelTotal->text()), "litros (Freq.)");
 
   ASSERT_EQ(janela->Leituras().size(), 1u);
+  EXPECT_EQ(janela->Tendencia->Pontos(), 1u) << "each reading kept reaches the trend";
   const quorix::TLeitura& lida = janela->Leituras().front();
   EXPECT_EQ(lida.momento.utcMs, kUtc + inicio);
   EXPECT_EQ(lida.textoVazao, "123.4");

@@ -340,6 +340,8 @@ TEST_F(RelatorioJanela, ContinuousReadingsOfTheSessionGoIntoTheReport) {
   EXPECT_NE(leitura.find("123.4"), std::string::npos) << leitura;
   EXPECT_EQ(texto.find("Nenhuma leitura contínua nesta sessão."), std::string::npos);
   EXPECT_NE(LinhaCom(texto, "Pedidos").find("2"), std::string::npos) << texto;
+  // The window's trend is drawn into the report.
+  EXPECT_NE(texto.find("Tendência"), std::string::npos) << texto;
 }
 
 TEST_F(RelatorioJanela, AFailedWriteIsReportedWithItsReasonAndACancelWritesNothing) {
