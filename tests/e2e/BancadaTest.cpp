@@ -28,6 +28,7 @@
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "Espera.h"
 #include "LeiturasContinuas.h"
 #include "LineFrame.h"
 #include "ProcuraInstrumento.h"
@@ -38,6 +39,8 @@
 #include "TabLinear.h"
 
 namespace {
+
+using quorix_test::Espera;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -51,19 +54,6 @@ void Digita(QLineEdit* edit, const QString& texto) {
     QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, QString(caractere));
     QCoreApplication::sendEvent(edit, &tecla);
   }
-}
-
-// Runs the event loop until `feito` holds or the time is up; sleeps in the
-// loop between events, never spins.
-bool Espera(const std::function<bool()>& feito, std::chrono::milliseconds limite = 10s) {
-  const auto prazo = std::chrono::steady_clock::now() + limite;
-  while (!feito()) {
-    if (std::chrono::steady_clock::now() > prazo) return false;
-    QEventLoop laco;
-    QTimer::singleShot(20, &laco, &QEventLoop::quit);
-    laco.exec();
-  }
-  return true;
 }
 
 // A fresh bench folder as the current folder: the tool's start folder, with

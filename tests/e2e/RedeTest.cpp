@@ -30,28 +30,19 @@
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "Espera.h"
 #include "QtVcl.h"
 #include "SimProcess.h"
 #include "TabLinear.h"
 
 namespace {
 
+using quorix_test::Espera;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::string Texto(const QLineEdit* edit) { return vcl::Bytes(edit->text()); }
-
-// Runs the event loop until `feito` holds or the time is up.
-bool Espera(const std::function<bool()>& feito, std::chrono::milliseconds limite = 10s) {
-  const auto prazo = std::chrono::steady_clock::now() + limite;
-  while (!feito()) {
-    if (std::chrono::steady_clock::now() > prazo) return false;
-    QEventLoop laco;
-    QTimer::singleShot(20, &laco, &QEventLoop::quit);
-    laco.exec();
-  }
-  return true;
-}
 
 // A loopback port nobody listens on now.
 int PortaLivre() {
