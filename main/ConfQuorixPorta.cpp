@@ -6,13 +6,13 @@
 
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "ResumoLinha.h"
 
 namespace {
 
 // "COM1 (/dev/ttyUSB0)", or the port name alone when it maps to no device.
 std::string NomePorta(const TComPort& porta) {
-  const std::string dispositivo = porta.DeviceName();
-  return dispositivo.empty() ? porta.PortName() : porta.PortName() + " (" + dispositivo + ")";
+  return NomeComDispositivo(porta.PortName(), porta.DeviceName());
 }
 
 }  // namespace

@@ -23,10 +23,7 @@ std::string Quadro(const quorix::TAjusteLinha& a) {
 
 // "COM1 (/dev/ttyUSB0)", or the port name alone when it maps to no device.
 std::string NomePorta(const TComPort& porta) {
-  const std::string dispositivo = porta.DeviceName();
-  return dispositivo.empty() || dispositivo == porta.PortName()
-             ? porta.PortName()
-             : porta.PortName() + " (" + dispositivo + ")";
+  return NomeComDispositivo(porta.PortName(), porta.DeviceName());
 }
 
 }  // namespace

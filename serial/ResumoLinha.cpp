@@ -28,6 +28,10 @@ std::string ResumoQuadro(TBaudRate baud, TDataBits dados, TParityBits paridade, 
   return texto;
 }
 
+std::string NomeComDispositivo(const std::string& nome, const std::string& dispositivo) {
+  return dispositivo.empty() || dispositivo == nome ? nome : nome + " (" + dispositivo + ")";
+}
+
 std::string ResumoPorta(const std::string& nome, const std::string& dispositivo,
                         const std::string& quadro, TEstadoPorta estado) {
   std::string texto = nome.empty() ? "nenhuma porta" : nome;

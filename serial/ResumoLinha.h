@@ -10,6 +10,10 @@
 // "1200 8O1.5".
 std::string ResumoQuadro(TBaudRate baud, TDataBits dados, TParityBits paridade, TStopBits parada);
 
+// "COM1 (/dev/ttyUSB0)" as messages name a port, or the port's name alone
+// when it stands for no other device (on Windows the device is the name).
+std::string NomeComDispositivo(const std::string& nome, const std::string& dispositivo);
+
 enum class TEstadoPorta { Aberta, Fechada, Perdida };
 
 // The port's name, the device behind it when there is one and it differs

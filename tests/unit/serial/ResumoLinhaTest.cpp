@@ -27,6 +27,12 @@ TEST(ResumoLinhaTest, FrameReadsAsSerialToolsWriteIt) {
   }
 }
 
+TEST(ResumoLinhaTest, MessagesNameThePortWithItsDeviceWhenItIsAnother) {
+  EXPECT_EQ(NomeComDispositivo("COM1", "/dev/ttyUSB0"), "COM1 (/dev/ttyUSB0)");
+  EXPECT_EQ(NomeComDispositivo("COM1", ""), "COM1");
+  EXPECT_EQ(NomeComDispositivo("COM3", "COM3"), "COM3");
+}
+
 TEST(ResumoLinhaTest, PortNamesItsDeviceAndItsState) {
   EXPECT_EQ(ResumoPorta("COM1", "/dev/ttyUSB0", "2400 8N1", TEstadoPorta::Aberta),
             "COM1 · /dev/ttyUSB0 · 2400 8N1");
