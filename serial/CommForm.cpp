@@ -1,11 +1,13 @@
 #include "CommForm.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "FonteJanela.h"
@@ -197,6 +199,12 @@ TCommFrm::TCommFrm(QWidget* parent) : QDialog(parent) {
       "Após o fim da recepção (Rx), espera Wait, liga o RTS por FrontPorch antes dos dados (Tx) "
       "e o mantém por BackPorch depois deles");
   PainelRadioModem->raise();
+  // The controls under the panel are out of sight while it is shown, so
+  // they leave the Tab chain and a screen reader's view with it; they keep
+  // their state, which the presets may still change.
+  PainelRadioModem->installEventFilter(this);
+  // Shown by the settings it is opened with; none is radio-modem mode.
+  PainelRadioModem->hide();
 
   SpeedButton1 = AddPreset("SpeedButton1", "Hd (Rts/Cts)", 6, &TCommFrm::SpeedButton1Click);
   SpeedButton1->setAccessibleDescription(
@@ -301,6 +309,18 @@ void TCommFrm::SpeedButton2Click(QObject*) {
 void TCommFrm::SpeedButton3Click(QObject*) {
   CheckBox3->setChecked(true);
   CheckBox4->setChecked(true);
+}
+
+bool TCommFrm::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == PainelRadioModem &&
+      (evento->type() == QEvent::ShowToParent || evento->type() == QEvent::HideToParent)) {
+    const bool cobertos = evento->type() == QEvent::ShowToParent;
+    for (QWidget* controle : std::initializer_list<QWidget*>{RadioGroup1, RadioGroup2, CheckBox1,
+                                                             CheckBox2, CheckBox3, CheckBox4}) {
+      controle->setHidden(cobertos);
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
 }
 
 void TCommFrm::SpeedButton4Click(QObject*) {

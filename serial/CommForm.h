@@ -84,6 +84,9 @@ class TCommFrm : public QDialog {
   void SpeedButton4Click(QObject* Sender);
   void SpeedButton5Click(QObject* Sender);
 
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
  private:
   QComboBox* AddList(QWidget* parent, const char* name, const QString& label,
                      const QStringList& items, int x, int y);

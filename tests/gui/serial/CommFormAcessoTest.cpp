@@ -84,6 +84,15 @@ TEST(CommFormAcesso, TabReachesEveryListGroupBoxAndPresetInScreenOrder) {
       esperadas.insert(esperadas.end(), {d.CheckBox1, d.CheckBox2, d.CheckBox3, d.CheckBox4});
     }
     for (QWidget* w : esperadas) EXPECT_TRUE(visitadas.count(w)) << w->objectName().toStdString();
+    // What the radio-modem panel covers is no stop while it covers it.
+    if (radioModem) {
+      for (QWidget* coberto : std::initializer_list<QWidget*>{
+               d.CheckBox1, d.CheckBox2, d.CheckBox3, d.CheckBox4, d.RadioGroup1, d.RadioGroup2}) {
+        for (QWidget* w : paradas) {
+          EXPECT_FALSE(w == coberto || coberto->isAncestorOf(w)) << w->objectName().toStdString();
+        }
+      }
+    }
     for (QWidget* grupo :
          {static_cast<QWidget*>(d.RadioGroup1), static_cast<QWidget*>(d.RadioGroup2)}) {
       if (radioModem) continue;
