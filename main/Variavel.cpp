@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Conferencia.h"
 #include "Instrumento.h"
 #include "QuadroTexto.h"
 #include "SysUtils.h"
@@ -78,16 +79,17 @@ void PreencheFilaTabela(TFilaDownload& fila, int& cursor,
 
 std::string CelulaForaDaFaixa(const std::vector<std::pair<std::string, std::string>>& pontos) {
   for (std::size_t i = 0; i < pontos.size(); ++i) {
-    for (const auto& [texto, linha] :
-         {std::pair{&pontos[i].first, "Fraquencia"}, std::pair{&pontos[i].second, "Vazão"}}) {
+    const int coluna = static_cast<int>(i) + 1;
+    for (const auto& [texto, codigo] :
+         {std::pair{&pontos[i].first, instrumento::FrequencyCode(coluna)},
+          std::pair{&pontos[i].second, instrumento::FlowCode(coluna)}}) {
       std::int32_t valor = 0;
       // The queue keeps a cell's first 40 characters only.
       if (texto->size() <= TItemDownload::kTamanhoTexto && vcl::TryStrToInt(*texto, valor) &&
           valor >= 0 && valor <= 0xFFFF) {
         continue;
       }
-      return "Cél. " + std::to_string(i + 1) + ", " + linha + ": \"" + *texto +
-             "\" não é um número de 0 a 65535.";
+      return NomeDoCodigo(codigo) + ": \"" + *texto + "\" não é um número de 0 a 65535.";
     }
   }
   return {};

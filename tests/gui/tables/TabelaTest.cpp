@@ -487,7 +487,7 @@ TEST_F(Tabela, ACellTheInstrumentCannotHoldStopsTheWholeDownloadAndIsNamed) {
     dialogos.Clear();
     tab->PbDownLoad->click();
     ASSERT_EQ(dialogos.Texts(),
-              std::vector<std::string>{"Cél. 7, Vazão: \"" + std::string(texto) +
+              std::vector<std::string>{"Célula 7, vazão: \"" + std::string(texto) +
                                        "\" não é um número de 0 a 65535.\r\n"
                                        "Nenhum valor da tabela foi transmitido."});
     EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtError);

@@ -214,13 +214,13 @@ TEST(Download, TheTableIsRefusedAtItsFirstCellThatIsNoSixteenBitNumber) {
       {16, true, "65535", ""},
       {1, false, "0", ""},
       {3, false, " $FF", ""},
-      {7, true, "70000", "Cél. 7, Vazão: \"70000\" não é um número de 0 a 65535."},
-      {2, false, "-1", "Cél. 2, Fraquencia: \"-1\" não é um número de 0 a 65535."},
-      {4, true, "1234567", "Cél. 4, Vazão: \"1234567\" não é um número de 0 a 65535."},
-      {5, false, "", "Cél. 5, Fraquencia: \"\" não é um número de 0 a 65535."},
-      {9, true, "1.5", "Cél. 9, Vazão: \"1.5\" não é um número de 0 a 65535."},
+      {7, true, "70000", "Célula 7, vazão: \"70000\" não é um número de 0 a 65535."},
+      {2, false, "-1", "Célula 2, frequência: \"-1\" não é um número de 0 a 65535."},
+      {4, true, "1234567", "Célula 4, vazão: \"1234567\" não é um número de 0 a 65535."},
+      {5, false, "", "Célula 5, frequência: \"\" não é um número de 0 a 65535."},
+      {9, true, "1.5", "Célula 9, vazão: \"1.5\" não é um número de 0 a 65535."},
       {12, true, std::string(39, ' ') + "12",
-       "Cél. 12, Vazão: \"" + std::string(39, ' ') + "12\" não é um número de 0 a 65535."},
+       "Célula 12, vazão: \"" + std::string(39, ' ') + "12\" não é um número de 0 a 65535."},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.texto);
@@ -234,7 +234,7 @@ TEST(Download, TheTableIsRefusedAtItsFirstCellThatIsNoSixteenBitNumber) {
   pontos[5] = {"x", "y"};
   pontos[9].first = "99999";
   EXPECT_EQ(quorix::CelulaForaDaFaixa(pontos),
-            "Cél. 6, Fraquencia: \"x\" não é um número de 0 a 65535.");
+            "Célula 6, frequência: \"x\" não é um número de 0 a 65535.");
 }
 
 }  // namespace
