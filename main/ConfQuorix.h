@@ -254,6 +254,9 @@ class TFrmConfVazao : public vcl::TForm {
   // The line lost and back (ConfQuorixPorta.cpp).
   void ComPortDeviceLost(vcl::TObject* sender);
   void ComPortDeviceRestored(vcl::TObject* sender);
+  // What waits for a lost port's return, whether it came back by itself or
+  // was opened anew.
+  void PortaDeVolta();
 
   // Traffic monitor: direction 1 = sent, 0 = received, 2 = refused by the
   // port.

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <string>
 
 #include "ConfQuorix.h"
@@ -259,10 +260,15 @@ void TFrmConfVazao::LigaEventos() {
     vcl::Guard([&] { ComPortRxChar(sender, InQue); });
   };
   ComPort.OnError = [this](vcl::TObject* sender) { vcl::Guard([&] { ComPortError(sender); }); };
-  // A port opened anew, by the settings dialog say, is no longer the one lost.
+  // A port lost and then opened anew by hand (the settings dialog, a
+  // search) is back as when it returns by itself; what waits for its return
+  // is told once the opening is done, as a box or a reading in the middle
+  // of it would find the port half set.
   ComPort.OnOpen = [this](vcl::TObject*) {
+    const bool deVolta = portaPerdida_;
     portaPerdida_ = false;
     AtualizaDicaPorta();
+    if (deVolta) QTimer::singleShot(0, this, [this] { vcl::Guard([this] { PortaDeVolta(); }); });
   };
   ComPort.OnDeviceLost = [this](vcl::TObject* sender) {
     vcl::Guard([&] { ComPortDeviceLost(sender); });

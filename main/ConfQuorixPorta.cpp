@@ -18,10 +18,11 @@ std::string NomePorta(const TComPort& porta) {
 }  // namespace
 
 void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
-  NotificaPorta(true);
   // No byte can follow: what came before the loss is the whole reply,
-  // handled and shown now, ahead of the note.
+  // handled and shown now, ahead of the note, and counted by a continuous
+  // run before it hears of the loss.
   if (!RxBuffer.empty()) TimerFimRxTimer();
+  NotificaPorta(true);
   // A request still unanswered never will be, and a download cannot go on:
   // their time-out boxes would only repeat this one, every two seconds.
   TimerTimeOut.SetEnabled(false);
@@ -49,6 +50,10 @@ void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
   // The technician who plugged the adapter back sees the port working in
   // the monitor; a box would only ask for a click.
   quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");
+  PortaDeVolta();
+}
+
+void TFrmConfVazao::PortaDeVolta() {
   AvisaDownloadInterrompido();
   NotificaPorta(false);
 }

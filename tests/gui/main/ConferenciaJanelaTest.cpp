@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -324,6 +325,31 @@ TEST_F(DiferencasPorta, APeerThatGoesAwayMidDownloadGetsHowFarItGot) {
   EXPECT_EQ(dialogos.shown()[1].kind, vcl::TMsgDlgType::mtWarning);
   clock.Advance(1000);
   EXPECT_EQ(volta.Read(1, 100ms), "") << "nothing is sent again by itself";
+}
+
+TEST_F(DiferencasPorta, ALostPortOpenedAgainByHandAlsoSaysHowFarTheDownloadGot) {
+  Cria(link);
+  dialogos.Answer(vcl::mrYes);
+  conf->PbDownLoad->click();
+  dialogos.Clear();
+  QuadrosDaSequencia(4, [](std::size_t) { return std::size_t{4}; });
+  linha.HangUp();
+  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  dialogos.Clear();
+
+  // The technician opens the port again (as "Porta serial" does) on a
+  // line that is there now, before the lost one comes back.
+  PtyLine outra;
+  conf->ComPort.Close();
+  pasta.MapPort("COM1", outra.SlavePath());
+  conf->ComPort.Open();
+  EXPECT_TRUE(dialogos.shown().empty()) << "not in the middle of the opening";
+  ASSERT_TRUE(QuandoFor([&] { return !dialogos.shown().empty(); }));
+  EXPECT_EQ(dialogos.Texts(),
+            std::vector<std::string>{
+                "O DownLoad foi interrompido pela perda da porta: 4 de 21 enviados.\r\n"
+                "O Quorix ficou com parte dos valores: repita o DownLoad."});
+  EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + outra.SlavePath() + " · 2400 8N1");
 }
 
 }  // namespace

@@ -413,5 +413,19 @@ TEST_F(LeiturasPorta, ALostPortStopsTheRunAndItResumesWhenThePortIsBack) {
   EXPECT_EQ(Pedido(volta), kPedidoVazao);
 }
 
+TEST_F(LeiturasPorta, AReplyThatCameWholeBeforeTheLossIsCountedAsAReading) {
+  janela->PbIniciar->click();
+  ASSERT_EQ(Pedido(), kPedidoVazao);
+  // The reply is in before the line goes, its 100 ms of silence not yet
+  // over: the loss itself ends it.
+  const std::string resposta = BuildModbusReadReply(1, 3, {1234});
+  linha.Write(resposta);
+  ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == resposta.size(); }));
+  linha.HangUp();
+  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  EXPECT_EQ(Estatistica(kBoas), "1");
+  EXPECT_EQ(Utf8(janela->EdVazao->text()), "123.4");
+}
+
 }  // namespace
 }  // namespace quorix_test
