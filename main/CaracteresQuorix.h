@@ -21,4 +21,10 @@ std::string TextoParaTela(std::string bytes);
 // The instrument's bytes for the characters shown or typed.
 std::string TextoParaInstrumento(std::string naTela);
 
+// Latin-1 bytes as UTF-8, for the message boxes and the report.
+std::string Latin1ParaUtf8(const std::string& bytes);
+
+// The instrument's bytes as UTF-8, in the characters the windows show.
+std::string InstrumentoParaUtf8(const std::string& bytes);
+
 }  // namespace quorix

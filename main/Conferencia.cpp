@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CaracteresQuorix.h"
 #include "Catalogo.h"
 #include "Codec.h"
 #include "Instrumento.h"
@@ -37,21 +38,6 @@ std::optional<std::uint16_t> ValorDoQuadro(const std::string& quadro) {
   if (quadro.size() < ins::kFrameSize) return std::nullopt;
   return static_cast<std::uint16_t>(static_cast<unsigned char>(quadro[2]) * 256 +
                                     static_cast<unsigned char>(quadro[3]));
-}
-
-// Names are bytes of the instrument's code page, which is Latin-1.
-std::string Utf8(const std::string& latin1) {
-  std::string texto;
-  for (const char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      texto += c;
-    } else {
-      texto += static_cast<char>(0xC0 | byte >> 6);
-      texto += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return texto;
 }
 
 std::string Junta(const std::vector<std::string>& linhas) {
@@ -117,8 +103,8 @@ std::vector<std::string> ListaDiferencas(const std::vector<TValorEco>& itens) {
   std::vector<std::string> linhas;
   for (const TValorEco& item : itens) {
     if (!Difere(item)) continue;
-    linhas.push_back(NomeDoCodigo(item.codigo) + ": " + Utf8(item.eco) + " → " +
-                     Utf8(ValorComoEco(item.codigo, item.valor)));
+    linhas.push_back(NomeDoCodigo(item.codigo) + ": " + InstrumentoParaUtf8(item.eco) + " → " +
+                     InstrumentoParaUtf8(ValorComoEco(item.codigo, item.valor)));
   }
   if (linhas.empty()) linhas.push_back("Nenhum valor difere do instrumento.");
   return linhas;
@@ -139,8 +125,8 @@ TResultadoConferencia ConfereDownload(const std::vector<TEnviado>& enviados) {
       continue;
     }
     std::string linha = NomeDoCodigo(enviado.codigo) + ": enviado " +
-                        Utf8(ValorComoEco(enviado.codigo, enviado.valor));
-    linha += enviado.eco ? ", instrumento " + Utf8(*enviado.eco) : ", sem resposta";
+                        InstrumentoParaUtf8(ValorComoEco(enviado.codigo, enviado.valor));
+    linha += enviado.eco ? ", instrumento " + InstrumentoParaUtf8(*enviado.eco) : ", sem resposta";
     resultado.falhas.push_back(std::move(linha));
   }
   return resultado;

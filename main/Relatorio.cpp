@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "CaracteresQuorix.h"
 #include "Versao.h"
 
 namespace quorix {
@@ -30,21 +31,6 @@ TDescricaoRelatorio::TParametro Parametro(const char* grupo, std::uint8_t codigo
 }
 
 }  // namespace
-
-std::string Latin1ParaUtf8(const std::string& bytes) {
-  std::string texto;
-  texto.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      texto += c;
-    } else {
-      texto += static_cast<char>(0xC0 | (b >> 6));
-      texto += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return texto;
-}
 
 bool DiferemComoTexto(std::uint8_t, const std::string& instrumento, const std::string& edit) {
   return !instrumento.empty() && instrumento != edit;

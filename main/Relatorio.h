@@ -114,7 +114,5 @@ std::string DataHoraIso(std::int64_t instanteUtc, int deslocamentoSegundos);
 // from the report's date and time, so the reports of a day sort in order.
 std::string NomeArquivoRelatorio(const std::string& dataHoraIso);
 
-// Latin-1 bytes as UTF-8.
-std::string Latin1ParaUtf8(const std::string& bytes);
 
 }  // namespace quorix

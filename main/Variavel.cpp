@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "CaracteresQuorix.h"
 #include "Conferencia.h"
 #include "Instrumento.h"
 #include "QuadroTexto.h"
@@ -89,7 +90,8 @@ std::string CelulaForaDaFaixa(const std::vector<std::pair<std::string, std::stri
           valor >= 0 && valor <= 0xFFFF) {
         continue;
       }
-      return NomeDoCodigo(codigo) + ": \"" + *texto + "\" não é um número de 0 a 65535.";
+      return NomeDoCodigo(codigo) + ": \"" + Latin1ParaUtf8(*texto) +
+             "\" não é um número de 0 a 65535.";
     }
   }
   return {};

@@ -104,7 +104,7 @@ TEST(Conferencia, TheConfirmationListsWhatWouldChange) {
   EXPECT_EQ(quorix::ListaDiferencas(itens),
             (std::vector<std::string>{"Filtro para frequencia: 8 → 5",
                                       "Ajuste de leitura freq. (K, formato: 2.3): 1.000 → .015",
-                                      "Unidade de leitura: ßC → m3", "Célula 3, vazão: 0 → 1500"}));
+                                      "Unidade de leitura: °C → m3", "Célula 3, vazão: 0 → 1500"}));
   EXPECT_TRUE(quorix::Difere(itens[0]));
   EXPECT_FALSE(quorix::Difere(itens[1]));
   EXPECT_FALSE(quorix::Difere(itens[2]));
@@ -126,6 +126,15 @@ TEST(Conferencia, TheCheckCountsWhatCameBackAsSentAndNamesTheRest) {
             "Diferem do enviado ou não voltaram:\r\n"
             "Fundo de escala para leitura frequencia: enviado 150, instrumento 149\r\n"
             "Fundo de escala para leitura 4..20 mA.: enviado 50, sem resposta");
+
+  // The display's degree sign reads as one in the box.
+  EXPECT_EQ(quorix::ConfereDownload({{39,
+                                      "\xDF"
+                                      "F",
+                                      "\xDF"
+                                      "C"}})
+                .falhas,
+            std::vector<std::string>{"Unidade de leitura: enviado °F, instrumento °C"});
 
   const auto tudo = quorix::ConfereDownload({{40, "0", "0"}, {41, "", "123"}});
   EXPECT_EQ(quorix::TextoConferencia(tudo, "valores da tabela"),

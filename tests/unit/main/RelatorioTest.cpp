@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaracteresQuorix.h"
 #include "Catalogo.h"
 #include "Relatorio.h"
 
