@@ -73,7 +73,6 @@ QLabel* TFrmConfVazao::NovoRotulo(QWidget* pai, const char* nome, const char* te
 }
 
 void TFrmConfVazao::CriaControles() {
-  CriaMenu();
   Cliente = new QWidget(this);
   Cliente->setObjectName("Cliente");
   Cliente->setGeometry(0, 0, 784, 452);
@@ -129,6 +128,8 @@ void TFrmConfVazao::CriaControles() {
 
   CriaPainelModbus();
   CriaMarca();
+  // Its entries click the buttons made above.
+  CriaMenu();
 }
 
 void TFrmConfVazao::CriaPainelModbus() {

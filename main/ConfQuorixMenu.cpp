@@ -1,10 +1,12 @@
-// The main window's menu bar and its status text. Every entry runs the
-// handler its button runs, so a menu entry and its button cannot drift
-// apart; an entry without a button runs a handler of its own.
+// The main window's menu bar and its status text. An entry with a button
+// clicks it, so the entry and its button cannot drift apart (a disabled
+// button does nothing from the menu either); an entry without a button
+// runs a handler of its own.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtGlobal>
 #include <cstring>
 #include <string>
@@ -28,35 +30,40 @@ struct TEntradaMenu {
   const char* legenda;
   // In QKeySequence's portable form; "" for none.
   const char* atalho;
+  // The button the entry clicks, or else the handler it runs.
+  QPushButton* F::*botao;
   void (*acao)(F&);
 };
 
 // The menus appear in the order of their first entry, and each menu's
 // entries in table order: a new entry is one line here.
 constexpr TEntradaMenu kEntradas[] = {
-    {"&Arquivo", "Salva…", "Ctrl+S", [](F& f) { f.PbSalvaClick(); }},
-    {"&Arquivo", "Abre…", "Ctrl+O", [](F& f) { f.PbAbreClick(); }},
-    {"&Arquivo", "Relatório…", "Ctrl+P", [](F& f) { f.RelatorioClick(); }},
-    {"&Arquivo", nullptr, "", nullptr},
-    {"&Arquivo", "Sair", "Ctrl+Q", [](F& f) { f.SairClick(); }},
-    {"&Instrumento", "UpLoad", "F5", [](F& f) { f.PbConfigClick(f.PbLeitura); }},
+    {"&Arquivo", "Salva…", "Ctrl+S", &F::PbSalva, nullptr},
+    {"&Arquivo", "Abre…", "Ctrl+O", &F::PbAbre, nullptr},
+    {"&Arquivo", "Relatório…", "Ctrl+P", nullptr, [](F& f) { f.RelatorioClick(); }},
+    {"&Arquivo", nullptr, "", nullptr, nullptr},
+    {"&Arquivo", "Sair", "Ctrl+Q", nullptr, [](F& f) { f.SairClick(); }},
+    {"&Instrumento", "UpLoad", "F5", &F::PbLeitura, nullptr},
     // The download still asks before it sends; no single key starts it.
-    {"&Instrumento", "DownLoad…", "", [](F& f) { f.PbDownLoadClick(); }},
-    {"&Instrumento", "Apaga Eco", "", [](F& f) { f.PbApagaEcoClick(); }},
-    {"&Instrumento", "Copiar do instrumento", "", [](F& f) { f.CopiaDoInstrumentoClick(); }},
-    {"&Instrumento", "Zera totalizador…", "", [](F& f) { f.PbConfigClick(f.PbZeroTot); }},
-    {"&Instrumento", nullptr, "", nullptr},
-    {"&Instrumento", "Valor inst.", "F7", [](F& f) { f.PbInstClick(); }},
-    {"&Instrumento", "Totalizado", "F8", [](F& f) { f.PbTotalizadorClick(); }},
-    {"&Instrumento", nullptr, "", nullptr},
-    {"&Instrumento", "Tabela", "Ctrl+T", [](F& f) { f.PbAbreTabelaClick(); }},
-    {"&Instrumento", "Unidades", "Ctrl+U", [](F& f) { f.PbUnidadeClick(); }},
-    {"&Instrumento", nullptr, "", nullptr},
-    {"&Instrumento", "Procurar instrumento…", "", [](F& f) { f.ProcuraInstrumentoClick(); }},
-    {"&Ferramentas", "Porta serial…", "", [](F& f) { f.PbPortaClick(); }},
-    {"&Ferramentas", "Salvar tráfego…", "", [](F& f) { f.Vista()->SalvaTrafego(); }},
-    {"&Ferramentas", "Leituras contínuas…", "Ctrl+L", [](F& f) { TFrmLeiturasContinuas::Abre(f); }},
-    {"A&juda", "Sobre o Configurador Quorix", "", [](F& f) { f.SobreClick(); }},
+    {"&Instrumento", "DownLoad…", "", &F::PbDownLoad, nullptr},
+    {"&Instrumento", "Apaga Eco", "", &F::PbApagaEco, nullptr},
+    {"&Instrumento", "Copiar do instrumento", "", nullptr,
+     [](F& f) { f.CopiaDoInstrumentoClick(); }},
+    {"&Instrumento", "Zera totalizador…", "", &F::PbZeroTot, nullptr},
+    {"&Instrumento", nullptr, "", nullptr, nullptr},
+    {"&Instrumento", "Valor inst.", "F7", &F::PbInst, nullptr},
+    {"&Instrumento", "Totalizado", "F8", &F::PbTotalizador, nullptr},
+    {"&Instrumento", nullptr, "", nullptr, nullptr},
+    {"&Instrumento", "Tabela", "Ctrl+T", &F::PbAbreTabela, nullptr},
+    {"&Instrumento", "Unidades", "Ctrl+U", &F::PbUnidade, nullptr},
+    {"&Instrumento", nullptr, "", nullptr, nullptr},
+    {"&Instrumento", "Procurar instrumento…", "", nullptr,
+     [](F& f) { f.ProcuraInstrumentoClick(); }},
+    {"&Ferramentas", "Porta serial…", "", &F::PbPorta, nullptr},
+    {"&Ferramentas", "Salvar tráfego…", "", nullptr, [](F& f) { f.Vista()->SalvaTrafego(); }},
+    {"&Ferramentas", "Leituras contínuas…", "Ctrl+L", nullptr,
+     [](F& f) { TFrmLeiturasContinuas::Abre(f); }},
+    {"A&juda", "Sobre o Configurador Quorix", "", nullptr, [](F& f) { f.SobreClick(); }},
 };
 
 TEstadoPorta EstadoDa(const TComPort& porta, bool perdida) {
@@ -85,8 +92,15 @@ void TFrmConfVazao::CriaMenu() {
     }
     QAction* acao = menu->addAction(QString::fromUtf8(entrada.legenda));
     acao->setShortcut(QKeySequence(QString::fromLatin1(entrada.atalho)));
-    const auto executa = entrada.acao;
-    vcl::On(acao, &QAction::triggered, this, [this, executa] { executa(*this); });
+    if (QPushButton* botao = entrada.botao ? this->*entrada.botao : nullptr) {
+      vcl::On(acao, &QAction::triggered, this, [botao] { botao->click(); });
+      // The menu shows what the button allows now.
+      QObject::connect(menu, &QMenu::aboutToShow, acao,
+                       [acao, botao] { acao->setEnabled(botao->isEnabled()); });
+    } else {
+      const auto executa = entrada.acao;
+      vcl::On(acao, &QAction::triggered, this, [this, executa] { executa(*this); });
+    }
   }
 
   LabelStatus = Add(new QLabel(MenuPrincipal), "LabelStatus");

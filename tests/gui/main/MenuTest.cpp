@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -93,6 +94,23 @@ TEST_F(Menu, ShortcutsSendWhatTheirButtonsSend) {
   MesmoEnvio(Qt::Key_F7, conf->PbInst, 8);
   MesmoEnvio(Qt::Key_F8, conf->PbTotalizador, 8);
   EXPECT_TRUE(dialogos.shown().empty());
+}
+
+TEST_F(Menu, AnEntryDoesNothingWhileItsButtonIsDisabled) {
+  Mostra();
+  // A transducer without a full scale leaves nothing to read.
+  conf->PbInst->setEnabled(false);
+  QTest::keyClick(conf.get(), Qt::Key_F7);
+  conf->AcaoDoMenu("Valor inst.")->trigger();
+  EXPECT_EQ(linha.Read(1, 100ms), "");
+  // The menu shows it so.
+  for (QAction* titulo : conf->MenuPrincipal->actions()) {
+    if (titulo->menu() && titulo->menu()->actions().contains(conf->AcaoDoMenu("Valor inst."))) {
+      emit titulo->menu()->aboutToShow();
+    }
+  }
+  EXPECT_FALSE(conf->AcaoDoMenu("Valor inst.")->isEnabled());
+  EXPECT_TRUE(conf->AcaoDoMenu("Totalizado")->isEnabled());
 }
 
 TEST_F(Menu, EntriesThatAskAskAsTheirButtonsDo) {
