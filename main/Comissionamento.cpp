@@ -279,8 +279,11 @@ TResultadoTeste CalculaTeste(const TEntradaTeste& entrada) {
   r.volume = static_cast<double>(entrada.fim->total - entrada.inicio->total);
   const auto litrosTotal = LitrosPorUnidadeTotal(entrada.unidadeTotal);
   const auto litrosVazao = LitrosPorSegundo(entrada.unidadeVazao);
-  if (!litrosVazao || !litrosTotal) {
+  if (!litrosVazao) {
     junta("\"" + entrada.unidadeVazao + "\" não é uma unidade de vazão: não há vazão média " +
+          "pelo volume.");
+  } else if (!litrosTotal) {
+    junta("\"" + entrada.unidadeTotal + "\" não é uma unidade de volume: não há vazão média " +
           "pelo volume.");
   } else if (r.duracaoS <= 0) {
     junta("O teste não durou: não há vazão média pelo volume.");

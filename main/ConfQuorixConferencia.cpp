@@ -93,7 +93,9 @@ void TFrmConfVazao::LigaConferencia(TFrmCnfUnidades& nomes) {
     vcl::On(edit, &QLineEdit::textChanged, this, [this, codigo] { MarcaNome(codigo); });
     vcl::On(nomes.EcoDoCodigo(codigo), &QLineEdit::textChanged, this,
             [this, codigo] { MarcaNome(codigo); });
-    vcl::On(edit, &QLineEdit::textEdited, this, [] { FrmCnfUnidades->MarcaNomesDefinidos(); });
+    // The window is handed over while it is built, before the process-wide
+    // instance points to it.
+    vcl::On(edit, &QLineEdit::textEdited, this, [&nomes] { nomes.MarcaNomesDefinidos(); });
   }
 }
 

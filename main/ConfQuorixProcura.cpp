@@ -107,7 +107,7 @@ void TFrmConfVazao::InstrumentoAchado() {
   EncerraProcura(true);
   const std::string texto = "Instrumento encontrado em " + NomePorta(ComPort) + " a " + quadro +
                             ": estação Modbus " + std::to_string(achado.estacao) + ", versão " +
-                            achado.versao + ".\nManter estes parâmetros de comunicação?";
+                            achado.versao + ".\r\nManter estes parâmetros de comunicação?";
   // The port stays at the setting found while the box is open. Only an
   // explicit No gives the old setting back; kept, it is stored as "Grava"
   // in the serial settings dialog stores it.

@@ -355,7 +355,7 @@ TEST_F(Bancada, TheSearchFindsTheInstrumentAtItsSpeedAndFrameAndKeepsIt) {
     EXPECT_EQ(dialogos.Texts(),
               std::vector<std::string>{"Instrumento encontrado em COM1 (" +
                                        (pasta / "ttyQuorix").string() + ") a " + caso.achado +
-                                       ": estação Modbus 1, versão 2.0.0.\nManter estes "
+                                       ": estação Modbus 1, versão 2.0.0.\r\nManter estes "
                                        "parâmetros de comunicação?"});
     EXPECT_EQ(conf->FrmProcura, nullptr);
     // The found reply went to the echoes, the table and the names.

@@ -186,10 +186,10 @@ TEST_F(Procura, FromTheSettingsDialogItFindsTheInstrumentAtItsFrameAndKeepsTheSe
   });
   Responde(kResposta);
 
-  ASSERT_EQ(dialogos.Texts(),
-            std::vector<std::string>{"Instrumento encontrado em COM1 (" + linha.SlavePath() +
-                                     ") a 1200 8E1: estação Modbus 5, versão 1.2.3.\nManter estes "
-                                     "parâmetros de comunicação?"});
+  ASSERT_EQ(dialogos.Texts(), std::vector<std::string>{
+                                  "Instrumento encontrado em COM1 (" + linha.SlavePath() +
+                                  ") a 1200 8E1: estação Modbus 5, versão 1.2.3.\r\nManter estes "
+                                  "parâmetros de comunicação?"});
   EXPECT_EQ(dialogos.shown()[0].buttons, vcl::mbYesNo);
   // The echoes show what the reply held.
   EXPECT_EQ(Utf8(conf->EdEcoTipoLeitura->text()), "2");
