@@ -197,6 +197,9 @@ class TFrmConfVazao : public vcl::TForm {
   // The menu entry with this caption (UTF-8, as the menu shows it), or
   // nullptr.
   QAction* AcaoDoMenu(const char* legenda) const;
+  // The port, its device, speed and frame, or what keeps it from working
+  // (UTF-8), as the status text shows it.
+  std::string TextoStatus() const;
   void AtualizaStatus();
 
   // Parameter protocol.

@@ -120,12 +120,15 @@ QAction* TFrmConfVazao::AcaoDoMenu(const char* legenda) const {
   return nullptr;
 }
 
-void TFrmConfVazao::AtualizaStatus() {
+std::string TFrmConfVazao::TextoStatus() const {
   const std::string quadro =
       ResumoQuadro(ComPort.BaudRate, ComPort.DataBits, ComPort.Parity->Bits, ComPort.StopBits);
-  const std::string texto = ResumoPorta(ComPort.PortName(), ComPort.DeviceName(), quadro,
-                                        EstadoDa(ComPort, portaPerdida_));
-  LabelStatus->setText(QString::fromUtf8(texto.c_str()));
+  return ResumoPorta(ComPort.PortName(), ComPort.DeviceName(), quadro,
+                     EstadoDa(ComPort, portaPerdida_));
+}
+
+void TFrmConfVazao::AtualizaStatus() {
+  LabelStatus->setText(QString::fromStdString(TextoStatus()));
 }
 
 void TFrmConfVazao::SairClick() { close(); }

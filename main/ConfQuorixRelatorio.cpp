@@ -34,7 +34,7 @@ void TFrmConfVazao::RelatorioClick() {
   quorix::TEstadoJanelas estado;
   estado.instanteUtc = agora.toSecsSinceEpoch();
   estado.deslocamentoSegundos = agora.offsetFromUtc();
-  estado.porta = LabelStatus->text().toStdString();
+  estado.porta = TextoStatus();
   estado.estacao = vcl::Bytes(EdEcoArea->text());
   estado.firmware = vcl::Bytes(EdVersao->text());
   for (std::size_t i = 0; i < quorix::kCatalogo.size(); ++i) {
