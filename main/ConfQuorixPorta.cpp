@@ -3,9 +3,11 @@
 // the device by itself; the window tells the technician once, in the
 // monitor and in one box, and shows the return in the monitor.
 #include <QProgressBar>
+#include <QTimer>
 
 #include "ConfQuorix.h"
 #include "Dialogs.h"
+#include "Guard.h"
 #include "ResumoLinha.h"
 
 namespace {
@@ -38,10 +40,15 @@ void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
 
   const std::string nome = NomePorta(ComPort);
   quorix::DisplayNota(Monitor, "Porta " + nome + " perdida");
-  vcl::MessageDlg("A porta " + nome +
-                      " foi perdida.\nReconecte o dispositivo: a porta será reaberta assim que "
-                      "ele voltar.",
-                  vcl::TMsgDlgType::mtError, vcl::mbOK);
+  // The port looks for the device again only once this handler has
+  // returned, so a box held open here would keep the port from coming
+  // back until someone closes it: the box goes up after the handler.
+  const std::string aviso =
+      "A porta " + nome +
+      " foi perdida.\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.";
+  QTimer::singleShot(0, this, [aviso] {
+    vcl::Guard([&] { vcl::MessageDlg(aviso, vcl::TMsgDlgType::mtError, vcl::mbOK); });
+  });
 }
 
 void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
@@ -50,7 +57,9 @@ void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
   // The technician who plugged the adapter back sees the port working in
   // the monitor; a box would only ask for a click.
   quorix::DisplayNota(Monitor, "Porta " + NomePorta(ComPort) + " reaberta");
-  PortaDeVolta();
+  // A box of what waited for the port is left for after the handler too,
+  // so the bytes that come meanwhile are not held back.
+  QTimer::singleShot(0, this, [this] { vcl::Guard([this] { PortaDeVolta(); }); });
 }
 
 void TFrmConfVazao::PortaDeVolta() {

@@ -61,7 +61,7 @@ class Diferencas : public Janelas {
 
   void Recebe(const std::string& resposta) {
     linha.Write(resposta);
-    ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == resposta.size(); }));
+    ASSERT_TRUE(AteQue([&] { return conf->RxBuffer.size() == resposta.size(); }));
     clock.Advance(100);
   }
 
@@ -83,7 +83,7 @@ class Diferencas : public Janelas {
       const std::string resposta = eco(quadro);
       if (!resposta.empty()) {
         linha.Write(resposta);
-        EXPECT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == resposta.size(); }));
+        EXPECT_TRUE(AteQue([&] { return conf->RxBuffer.size() == resposta.size(); }));
       }
     }
     return quadros;
@@ -306,7 +306,7 @@ TEST_F(DiferencasPorta, APeerThatGoesAwayMidDownloadGetsHowFarItGot) {
   dialogos.Clear();
   QuadrosDaSequencia(6, [](std::size_t) { return std::size_t{4}; });
   linha.HangUp();
-  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
   ASSERT_EQ(dialogos.shown().size(), 1u) << "the loss is told first, in its own box";
   std::string notas;
   for (int i = 0; i < conf->Monitor.Count(); ++i) notas += conf->Monitor.TextoLinha(i) + "\n";
@@ -318,7 +318,7 @@ TEST_F(DiferencasPorta, APeerThatGoesAwayMidDownloadGetsHowFarItGot) {
   const std::string novo = link + ".new";
   std::filesystem::create_symlink(volta.SlavePath(), novo);
   std::filesystem::rename(novo, link);
-  ASSERT_TRUE(ServeUntil([&] { return dialogos.shown().size() == 2; }));
+  ASSERT_TRUE(AteQue([&] { return dialogos.shown().size() == 2; }));
   EXPECT_EQ(dialogos.Texts()[1],
             "O DownLoad foi interrompido pela perda da porta: 6 de 21 enviados.\r\n"
             "O Quorix ficou com parte dos valores: repita o DownLoad.");
@@ -334,7 +334,7 @@ TEST_F(DiferencasPorta, ALostPortOpenedAgainByHandAlsoSaysHowFarTheDownloadGot) 
   dialogos.Clear();
   QuadrosDaSequencia(4, [](std::size_t) { return std::size_t{4}; });
   linha.HangUp();
-  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
   dialogos.Clear();
 
   // The technician opens the port again (as "Porta serial" does) on a

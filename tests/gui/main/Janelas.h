@@ -25,6 +25,7 @@
 #include "Dialogs.h"
 #include "PtyLine.h"
 #include "TabLinear.h"
+#include "Threads.h"
 #include "Timers.h"
 
 namespace quorix_test {
@@ -46,6 +47,20 @@ inline bool QuandoFor(const std::function<bool()>& feito) {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!feito() && std::chrono::steady_clock::now() < limite) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return feito();
+}
+
+// Serves both the port's notifications and Qt's own events until `feito`
+// holds, as the program's loop does; false when 5 s passed first. What a
+// handler leaves for once it has returned (a box after a lost port) is a
+// Qt event.
+inline bool AteQue(const std::function<bool()>& feito) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!feito() && std::chrono::steady_clock::now() < limite) {
+    vcl::WaitForSynchronize(20);
+    vcl::CheckSynchronize();
+    QApplication::processEvents();
   }
   return feito();
 }

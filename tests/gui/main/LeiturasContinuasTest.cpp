@@ -75,7 +75,7 @@ class Leituras : public Janelas {
     clock.Advance(demora);
     const std::size_t antes = conf->RxBuffer.size();
     linha.Write(resposta);
-    ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == antes + resposta.size(); }));
+    ASSERT_TRUE(AteQue([&] { return conf->RxBuffer.size() == antes + resposta.size(); }));
     clock.Advance(100);
   }
   // One tick's two requests, answered.
@@ -309,8 +309,8 @@ TEST_F(Leituras, EveryReadingIsOnTheDiskAsItComesAndTheRunGoesOnWhenAWriteFails)
   std::filesystem::remove_all(pastaGravacao);
   clock.Advance(inicio + 8000 - clock.Now());
   Leitura(1004, 504);
-  EXPECT_EQ(Status(),
-            "Falha ao gravar a leitura das 14:03:30 em " + caminho + ": arquivo ou pasta não existe");
+  EXPECT_EQ(Status(), "Falha ao gravar a leitura das 14:03:30 em " + caminho +
+                          ": arquivo ou pasta não existe");
   clock.Advance(inicio + 10000 - clock.Now());
   Leitura(1005, 505);
   EXPECT_TRUE(dialogos.shown().empty());
@@ -397,7 +397,7 @@ TEST_F(LeiturasPorta, ALostPortStopsTheRunAndItResumesWhenThePortIsBack) {
   clock.Advance(2000);
   ASSERT_EQ(Pedido(), kPedidoVazao);
   linha.HangUp();
-  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
   EXPECT_EQ(Status(), "Porta perdida: leituras paradas até a porta voltar.");
   const std::string pedidos = Estatistica(kPedidos);
   clock.Advance(10000);
@@ -408,7 +408,7 @@ TEST_F(LeiturasPorta, ALostPortStopsTheRunAndItResumesWhenThePortIsBack) {
   const std::string novo = link + ".new";
   std::filesystem::create_symlink(volta.SlavePath(), novo);
   std::filesystem::rename(novo, link);
-  ASSERT_TRUE(ServeUntil([&] { return Status() == "Porta de volta: leituras retomadas."; }));
+  ASSERT_TRUE(AteQue([&] { return Status() == "Porta de volta: leituras retomadas."; }));
   clock.Advance(2000);
   EXPECT_EQ(Pedido(volta), kPedidoVazao);
 }
@@ -420,9 +420,9 @@ TEST_F(LeiturasPorta, AReplyThatCameWholeBeforeTheLossIsCountedAsAReading) {
   // over: the loss itself ends it.
   const std::string resposta = BuildModbusReadReply(1, 3, {1234});
   linha.Write(resposta);
-  ASSERT_TRUE(ServeUntil([&] { return conf->RxBuffer.size() == resposta.size(); }));
+  ASSERT_TRUE(AteQue([&] { return conf->RxBuffer.size() == resposta.size(); }));
   linha.HangUp();
-  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
   EXPECT_EQ(Estatistica(kBoas), "1");
   EXPECT_EQ(Utf8(janela->EdVazao->text()), "123.4");
 }

@@ -54,7 +54,7 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   linha.Write(Bytes({0x00, 0x0A, 0x00, 0x02}));
   ASSERT_TRUE(Eventually([&] { return conf->ComPort.InputCount() == 4 && linha.Unread() == 0; }));
   linha.HangUp();
-  ASSERT_TRUE(ServeUntil([&] { return !dialogos.shown().empty(); }));
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
   ASSERT_EQ(dialogos.Texts(),
             std::vector<std::string>{"A porta COM1 (" + link +
                                      ") foi perdida.\nReconecte o dispositivo: "
@@ -78,7 +78,7 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   PtyLine volta;
   Religa(volta);
   const std::string reaberta = "Porta COM1 (" + link + ") reaberta";
-  ASSERT_TRUE(ServeUntil([&] { return Linhas().size() == 6; }));
+  ASSERT_TRUE(AteQue([&] { return Linhas().size() == 6; }));
   EXPECT_EQ(Linhas()[4], reaberta);
   EXPECT_EQ(conf->Monitor.Linhas(4).front().atributos, quorix::kAtributosNota);
   EXPECT_TRUE(dialogos.shown().empty());
@@ -86,6 +86,24 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + link + " · 2400 8N1");
   conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x01}));
   EXPECT_EQ(Hex(volta.Read(4, 2s)), "00 10 00 01 ");
+}
+
+TEST_F(Porta, TheLineComesBackWhileTheBoxOfItsLossIsStillOpen) {
+  Cria(link);
+  PtyLine volta;
+  bool reaberta = false;
+  // The technician is away; the device comes back meanwhile.
+  dialogos.Answer(vcl::mrOk, [&] {
+    Religa(volta);
+    reaberta = AteQue([&] {
+      const std::vector<std::string> linhas = Linhas();
+      return std::find(linhas.begin(), linhas.end(), "Porta COM1 (" + link + ") reaberta") !=
+             linhas.end();
+    });
+  });
+  linha.HangUp();
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
+  EXPECT_TRUE(reaberta) << "the port came back only once the box was closed";
 }
 
 }  // namespace
