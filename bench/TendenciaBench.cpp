@@ -46,18 +46,20 @@ double Enche(TTendencia& tendencia, int leituras) {
 
 // The trend of `leituras` readings, all in sight.
 struct Tendencia {
-  explicit Tendencia(int leituras) : instante(kT0 + kIntervaloMs) {
+  explicit Tendencia(int leituras)
+      : passoMs(kIntervaloMs / leituras), instante(kT0 + (leituras - 1) * passoMs) {
     tendencia.SetCapacidade(static_cast<std::size_t>(leituras));
     tendencia.SetUnidades("l/s", "m3");
     tendencia.SetJanela(TTendencia::Janela::Tudo);
     total = Enche(tendencia, leituras);
   }
   // The time one paint takes, in microseconds; after a new reading when
-  // `novaLeitura`, which moves the span, so it is thinned anew (the store is
-  // full, so the oldest reading goes as the new one comes).
+  // `novaLeitura`, which moves the span (the store is full, so the oldest
+  // reading goes as the new one comes). New readings keep the series' own
+  // pace, so both spans stay as long as they started.
   double Pinta(bool novaLeitura) {
     const auto inicio = std::chrono::steady_clock::now();
-    if (novaLeitura) tendencia.Acrescenta(instante += kIntervaloMs / 1'000'000, 10, total += 0.01);
+    if (novaLeitura) tendencia.Acrescenta(instante += passoMs, 10, total += 0.01);
     {
       QPainter pintor(&imagem);
       tendencia.Desenha(pintor, imagem.rect());
@@ -68,6 +70,7 @@ struct Tendencia {
   }
   TTendencia tendencia;
   QImage imagem{800, 300, QImage::Format_ARGB32_Premultiplied};
+  std::int64_t passoMs;
   std::int64_t instante;
   double total = 0;
 };

@@ -1,6 +1,7 @@
 #include "SerieTendencia.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -130,6 +131,7 @@ void TSerieTendencia::Acrescenta(TLeituraTendencia leitura) {
       inicioBlocos_[bloco] = leitura.instanteMs;
     }
   }
+  if (tamanho_ == 1) origem_ = leitura.instanteMs;
   JuntaValor(blocos_[bloco].vazao, leitura.instanteMs, leitura.vazao);
   JuntaValor(blocos_[bloco].total, leitura.instanteMs, leitura.total);
 }
@@ -140,6 +142,9 @@ void TSerieTendencia::Limpa() {
   inicioBlocos_.clear();
   inicio_ = 0;
   tamanho_ = 0;
+  // Readings may now come from any time, into any column.
+  larguraGrade_ = 0;
+  colunas_.clear();
 }
 
 std::size_t TSerieTendencia::Busca(std::int64_t instanteMs, std::size_t de, std::size_t ate) const {
@@ -235,32 +240,86 @@ TResumo TSerieTendencia::Completa(const TExtremos& extremos, double TLeituraTend
   return resumo;
 }
 
+std::int64_t TSerieTendencia::LarguraDaColuna(std::int64_t larguraMs, int colunas) {
+  const std::int64_t n = std::max(1, colunas);
+  const std::int64_t minima = std::max<std::int64_t>(1, (larguraMs + n - 1) / n);
+  if (minima <= 16) return minima;
+  const int e = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(minima))) - 4;
+  const std::int64_t passo = std::int64_t{1} << e;
+  return (minima + passo - 1) / passo * passo;
+}
+
+std::size_t TSerieTendencia::Resume(std::size_t leitura, std::int64_t ateMs, TResumo& vazao,
+                                    TResumo& total) const {
+  const std::size_t fim = Galopa(ateMs, leitura);
+  if (fim == leitura) {
+    vazao = total = {};
+    return fim;
+  }
+  TExtremos extremosVazao, extremosTotal;
+  Dobra(leitura, fim, extremosVazao, extremosTotal);
+  vazao = Completa(extremosVazao, &TLeituraTendencia::vazao, leitura, fim);
+  total = Completa(extremosTotal, &TLeituraTendencia::total, leitura, fim);
+  return fim;
+}
+
 TTracos TSerieTendencia::Afina(std::int64_t inicioMs, std::int64_t fimMs, int colunas) const {
   TTracos tracos;
   if (tamanho_ == 0 || colunas < 1 || fimMs < inicioMs) return tracos;
+  const std::int64_t largura = LarguraDaColuna(fimMs - inicioMs + 1, colunas);
+  // The span meets at most colunas + 1 columns, so none of them shares a slot.
+  const std::size_t vagas = static_cast<std::size_t>(colunas) + 2;
+  if (largura != larguraGrade_ || colunas_.size() != vagas) {
+    larguraGrade_ = largura;
+    colunas_.assign(vagas, {});
+  }
+  const std::int64_t primeira = DivideAbaixo(inicioMs - origem_, largura);
+  const std::int64_t ultima = DivideAbaixo(fimMs - origem_, largura);
+  const std::size_t pontos = 4 * static_cast<std::size_t>(ultima - primeira + 1) + 2;
+  tracos.vazao.reserve(pontos);
+  tracos.total.reserve(pontos);
+
   std::size_t de = PrimeiroDesde(inicioMs);
   if (de > 0) {
     const TLeituraTendencia& antes = (*this)[de - 1];
     PoeVizinho(tracos.vazao, antes.instanteMs, antes.vazao);
     PoeVizinho(tracos.total, antes.instanteMs, antes.total);
   }
-  // Column c covers [inicio + largura·c/colunas, inicio + largura·(c+1)/colunas).
-  const std::int64_t largura = fimMs - inicioMs + 1;
-  for (int c = 0; c < colunas && de < tamanho_; ++c) {
-    const std::int64_t limite = inicioMs + largura * (c + 1) / colunas;
-    const std::size_t ate = Galopa(limite, de);
-    if (ate == de) continue;
-    TExtremos extremosVazao, extremosTotal;
-    Dobra(de, ate, extremosVazao, extremosTotal);
-    const TResumo vazao = Completa(extremosVazao, &TLeituraTendencia::vazao, de, ate);
-    const TResumo total = Completa(extremosTotal, &TLeituraTendencia::total, de, ate);
-    const std::int64_t inicioColuna = inicioMs + largura * c / colunas;
-    EmiteColuna(tracos.vazao, vazao, inicioColuna);
-    EmiteColuna(tracos.total, total, inicioColuna);
-    quorix::Junta(tracos.vazaoNoIntervalo, vazao);
-    quorix::Junta(tracos.totalNoIntervalo, total);
-    de = ate;
+  // A kept column may have lost readings only if it starts at or before the
+  // oldest one; one is kept only once no new reading can fall into it, that
+  // is once the newest reading is past its end (time never runs back).
+  const std::int64_t maisAntigo = (*this)[0].instanteMs;
+  const std::int64_t maisNovo = (*this)[tamanho_ - 1].instanteMs;
+  // Whether `de` is the first reading of the column at hand: after a kept
+  // column it is found again when next needed.
+  bool sabido = true;
+  for (std::int64_t n = primeira; n <= ultima; ++n) {
+    const std::int64_t comeco = origem_ + n * largura;
+    const std::int64_t desdeMs = std::max(comeco, inicioMs);
+    const std::int64_t ateMs = std::min(comeco + largura, fimMs + 1);
+    const bool inteira = desdeMs == comeco && ateMs == comeco + largura;
+    const auto giro = static_cast<std::int64_t>(vagas);
+    TColuna& coluna = colunas_[static_cast<std::size_t>(n - DivideAbaixo(n, giro) * giro)];
+    TResumo vazao, total;
+    const TResumo* pVazao = &vazao;
+    const TResumo* pTotal = &total;
+    if (inteira && coluna.guardada && coluna.numero == n && comeco > maisAntigo) {
+      pVazao = &coluna.vazao;
+      pTotal = &coluna.total;
+      sabido = false;
+    } else {
+      if (!sabido) de = PrimeiroDesde(desdeMs);
+      sabido = true;
+      if (de == tamanho_) break;
+      de = Resume(de, ateMs, vazao, total);
+      if (inteira && comeco + largura <= maisNovo) coluna = {n, true, vazao, total};
+    }
+    EmiteColuna(tracos.vazao, *pVazao, desdeMs);
+    EmiteColuna(tracos.total, *pTotal, desdeMs);
+    quorix::Junta(tracos.vazaoNoIntervalo, *pVazao);
+    quorix::Junta(tracos.totalNoIntervalo, *pTotal);
   }
+  if (!sabido) de = PrimeiroDesde(fimMs + 1);
   if (de < tamanho_) {
     const TLeituraTendencia& depois = (*this)[de];
     PoeVizinho(tracos.vazao, depois.instanteMs, depois.vazao);

@@ -74,13 +74,31 @@ class TSerieTendencia {
   // a tie. Needs a reading kept.
   std::size_t MaisProximo(std::int64_t instanteMs) const;
 
-  // The lines of [inicioMs, fimMs] thinned for `colunas` pixel columns of
-  // equal time width: each column gives at most its first, lowest, highest
-  // and last values in time order, so no peak is lost, and a break where
-  // values are missing at its start or end. Gaps narrower than a column
-  // inside it are not drawn: the column is one stroke from its lowest to its
-  // highest value either way.
+  // The lines of [inicioMs, fimMs] thinned for `colunas` pixel columns: the
+  // span is cut by a grid of columns LarguraDaColuna wide from Origem(), at
+  // most `colunas` + 1 of them with the two ends' cut short. Each column
+  // gives at most its first, lowest, highest and last values in time order,
+  // so no peak is lost, and a break where values are missing at its start or
+  // end. Gaps narrower than a column inside it are not drawn: the column is
+  // one stroke from its lowest to its highest value either way.
+  //
+  // The whole columns already behind the newest reading are kept for the
+  // next call on the same grid: a new reading changes only the last column
+  // and a forgotten one only the first, so a span that moves along with the
+  // readings is thinned in the time of a few columns, not of all its
+  // readings. The result is the same as thinning every column anew.
   TTracos Afina(std::int64_t inicioMs, std::int64_t fimMs, int colunas) const;
+
+  // Where the columns' grid starts: the first reading kept since the series
+  // was empty. A span from there, as "everything" is until the ring is
+  // full, begins on a column's edge.
+  std::int64_t Origem() const { return origem_; }
+  // The columns' width for a span `larguraMs` wide (at least 1) thinned for
+  // `colunas`: the least of 1..16 or m·2^e (m from 8 to 15) not below
+  // larguraMs / colunas. A span that grows keeps its grid, and so its kept
+  // columns, until it has grown by about an eighth, instead of changing the
+  // width with every reading.
+  static std::int64_t LarguraDaColuna(std::int64_t larguraMs, int colunas);
 
  private:
   // Each block of this many slots keeps a summary of its readings, so a
@@ -128,12 +146,29 @@ class TSerieTendencia {
   static void Junta(TExtremos& a, const TExtremos& b);
   static void JuntaValor(TExtremos& a, std::int64_t instanteMs, double valor);
 
+  // One whole column of the grid, kept: its number from the origin and its
+  // readings' summaries.
+  struct TColuna {
+    std::int64_t numero = 0;
+    bool guardada = false;
+    TResumo vazao;
+    TResumo total;
+  };
+  // The summaries of the readings from index `leitura` on up to the time
+  // `ateMs`, not included; returns the index of the first reading after them.
+  std::size_t Resume(std::size_t leitura, std::int64_t ateMs, TResumo& vazao, TResumo& total) const;
+
   std::size_t capacidade_;
   std::vector<TLeituraTendencia> leituras_;
   std::vector<TBloco> blocos_;
   std::vector<std::int64_t> inicioBlocos_;  // the time of each block's first slot
   std::size_t inicio_ = 0;                  // slot of the oldest reading
   std::size_t tamanho_ = 0;
+  std::int64_t origem_ = 0;
+  // The last grid's width and its whole columns, column n in slot n modulo
+  // the size; a cache of what the readings give, so the const Afina fills it.
+  mutable std::int64_t larguraGrade_ = 0;
+  mutable std::vector<TColuna> colunas_;
 };
 
 // Appends `b`, which follows `a` in time, to `a`.

@@ -74,9 +74,11 @@ class TTendencia : public QWidget {
   quorix::TSerieTendencia serie_;
   // Counts the changes of the readings kept, so a thinning is known stale.
   std::uint64_t versao_ = 0;
-  // The last span's thinned lines: a repaint with no new
-  // reading (the pointer moving, a window uncovered) reuses them, so it costs
-  // the same with a million readings as with a thousand.
+  // The last span's thinned lines: a repaint with no new reading (the
+  // pointer moving, a window uncovered) reuses them, so it costs the same
+  // with a million readings as with a thousand. After a new reading the
+  // series thins again from the columns it kept: a new reading changes only
+  // the last of them, a forgotten one only the first.
   struct TDesbaste {
     std::uint64_t versao = ~std::uint64_t{0};
     std::int64_t inicio = 0;

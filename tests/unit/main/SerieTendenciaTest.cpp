@@ -192,14 +192,18 @@ TEST(SerieTendencia, SummariesAndColumnsOfAnyRangeMatchTheReadingsOneByOne) {
             return q.instanteMs == p.instanteMs && q.valor == p.valor;
           });
         };
-        // Columns of equal time width over [inicio, fim].
-        const std::int64_t largura = fim - inicio + 1;
+        // The grid's columns over [inicio, fim], no more than one beyond
+        // those asked for.
+        const std::int64_t largura = TSerieTendencia::LarguraDaColuna(fim - inicio + 1, colunas);
+        ASSERT_LE((fim - inicio + 1 + largura - 1) / largura, colunas);
+        ASSERT_LE(serie.Origem(), inicio);
+        std::int64_t limite = inicio - (inicio - serie.Origem()) % largura;
         std::size_t i = i0;
-        for (int c = 0; c < colunas; ++c) {
-          const std::int64_t limite = inicio + largura * (c + 1) / colunas;
+        for (int c = 0; limite <= fim; ++c) {
+          limite += largura;
           TResumo colunaVazao, colunaTotal;
           const std::size_t de = i;
-          while (i < guardadas.size() && guardadas[i].instanteMs < limite) ++i;
+          while (i < guardadas.size() && guardadas[i].instanteMs < std::min(limite, fim + 1)) ++i;
           Direto(guardadas, de, i, colunaVazao, colunaTotal);
           for (const TResumo* r : {&colunaVazao, &colunaTotal}) {
             if (!r->temFinito) continue;
@@ -208,6 +212,102 @@ TEST(SerieTendencia, SummariesAndColumnsOfAnyRangeMatchTheReadingsOneByOne) {
             ASSERT_TRUE(tem(linha, r->maximo)) << "column " << c << " of " << colunas;
           }
         }
+      }
+    }
+  }
+}
+
+std::string Texto(const TTracos& tracos) {
+  std::string texto;
+  for (const auto* linha : {&tracos.vazao, &tracos.total}) {
+    for (const auto& p : *linha)
+      texto += std::to_string(p.instanteMs) + "=" + std::to_string(p.valor) + " ";
+    texto += "| ";
+  }
+  return texto + Texto(tracos.vazaoNoIntervalo) + " | " + Texto(tracos.totalNoIntervalo);
+}
+
+// The columns a series keeps between thinnings must give what thinning its
+// readings anew gives, after any run of new and forgotten readings: with the
+// span moving along, growing, reaching back before the oldest reading kept,
+// or starting earlier on the same grid; the width changing; readings coming
+// while nothing is drawn; and the series emptied and filled again with other
+// values at the same times.
+TEST(SerieTendencia, KeptColumnsGiveWhatThinningAnewGives) {
+  constexpr std::int64_t kTudo = 0;
+  constexpr int kLeituras = 2500;
+  struct Caso {
+    const char* nome;
+    std::size_t capacidade;
+    // In turn, one a thinning: kTudo from the oldest reading to the newest;
+    // a length that fills from the oldest, as the widget's spans do; a
+    // negative one back from the newest whatever is kept.
+    std::vector<std::int64_t> janelasMs;
+    std::vector<int> colunas;     // in turn, a few hundred readings each
+    std::int64_t passoMs = 1000;  // between readings, roughly
+  };
+  const Caso casos[] = {
+      {"everything, growing", 100'000, {kTudo}, {800}},
+      {"everything, ring full", 1000, {kTudo}, {800}},
+      {"everything, few columns", 640, {kTudo}, {7}},
+      {"5 min", 100'000, {5 * 60'000}, {640}},
+      {"30 min back, longer than the ring", 256, {-30 * 60'000}, {300}},
+      // The same grid (480 ms columns) for both spans: the longer one's first
+      // column is whole where the shorter one cut it.
+      {"start moving back and forth", 1000, {5 * 60'000, 5 * 60'000 + 5'000}, {640}},
+      {"width changing", 1000, {5 * 60'000}, {800, 799, 1, 800}},
+      // Columns of 4 ms, readings a few ms apart: many fall on a column's
+      // first or last instant.
+      {"readings denser than the grid", 1000, {2'000}, {500}, 3},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::mt19937 gerador(29);
+    std::uniform_real_distribution<double> valor(-5, 5);
+    TSerieTendencia serie(caso.capacidade);
+    std::vector<TLeituraTendencia> escritas;
+    int afinadas = 0;
+    auto afina = [&](const TSerieTendencia& s, int colunas) {
+      const std::int64_t janela = caso.janelasMs[afinadas % caso.janelasMs.size()];
+      const std::int64_t primeiro = s[0].instanteMs;
+      const std::int64_t ultimo = s[s.Tamanho() - 1].instanteMs;
+      if (janela == kTudo) return s.Afina(primeiro, std::max(ultimo, primeiro + 60'000), colunas);
+      if (janela < 0) return s.Afina(ultimo + janela, ultimo, colunas);
+      const std::int64_t fim = std::max(ultimo, primeiro + janela);
+      return s.Afina(fim - janela, fim, colunas);
+    };
+    for (int volta = 0; volta < 2; ++volta) {
+      const std::vector<TLeituraTendencia> anteriores = std::move(escritas);
+      escritas.clear();
+      serie.Limpa();
+      std::int64_t t = kT0;
+      for (int i = 0; i < kLeituras; ++i) {
+        if (volta == 0) {
+          // Mostly a second apart, some at the same time, a pause now and then.
+          const std::int64_t passo = caso.passoMs * 9 / 10 + gerador() % (caso.passoMs / 5 + 1);
+          t += gerador() % 10 == 0 ? 0 : (gerador() % 200 == 0 ? 90 * caso.passoMs : passo);
+        } else {
+          t = anteriores[i].instanteMs;
+        }
+        const bool falta = (i / 40) % 9 == 8 || gerador() % 25 == 0;
+        const TLeituraTendencia l{t, falta ? kNaN : valor(gerador),
+                                  gerador() % 40 == 0 ? kNaN : valor(gerador)};
+        serie.Acrescenta(l);
+        escritas.push_back(l);
+        // Drawn after most readings, not while the window is hidden, and
+        // the second time round only at the end.
+        const bool desenha =
+            volta == 0 ? (i < 1000 || i >= 1600) && gerador() % 4 != 0 : i >= kLeituras - 10;
+        if (!desenha) continue;
+        const int colunas = caso.colunas[(i / 400) % caso.colunas.size()];
+        const TTracos guardado = afina(serie, colunas);
+        if (i % 37 == 0 || i >= kLeituras - 10) {
+          TSerieTendencia nova(caso.capacidade);
+          for (const auto& e : escritas) nova.Acrescenta(e);
+          ASSERT_EQ(Texto(guardado), Texto(afina(nova, colunas)))
+              << "round " << volta << ", reading " << i << ", " << colunas << " columns";
+        }
+        ++afinadas;
       }
     }
   }
