@@ -239,6 +239,8 @@ void TFrmConfVazao::FormClose() {
 
 void TFrmConfVazao::showEvent(QShowEvent* event) {
   vcl::TForm::showEvent(event);
+  // The menus' titles have their places once the bar is shown.
+  PoeStatus();
   // A spontaneous show is the window coming back from the task bar, not
   // going from hidden to shown.
   if (!event->spontaneous()) vcl::Guard([this] { FormShow(); });

@@ -201,6 +201,8 @@ class TFrmConfVazao : public vcl::TForm {
   // (UTF-8), as the status text shows it.
   std::string TextoStatus() const;
   void AtualizaStatus();
+  // Places the status text in the bar's width the menus' titles leave.
+  void PoeStatus();
 
   // Parameter protocol.
   void PbConfigClick(QPushButton* sender);

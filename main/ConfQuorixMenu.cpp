@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -66,6 +68,22 @@ constexpr TEntradaMenu kEntradas[] = {
     {"A&juda", "Sobre o Configurador Quorix", "", nullptr, [](F& f) { f.SobreClick(); }},
 };
 
+// The status text in the room the menus leave: a device path or host name
+// longer than that loses its middle, so the port's name and its state at
+// the end ("porta perdida") always show; the whole text is its tooltip.
+class TRotuloStatus : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter pintor(this);
+    const QRect area = contentsRect();
+    pintor.drawText(area, static_cast<int>(alignment()),
+                    fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+  }
+};
+
 TEstadoPorta EstadoDa(const TComPort& porta, bool perdida) {
   if (!porta.Connected()) return TEstadoPorta::Fechada;
   return perdida ? TEstadoPorta::Perdida : TEstadoPorta::Aberta;
@@ -103,10 +121,11 @@ void TFrmConfVazao::CriaMenu() {
     }
   }
 
-  LabelStatus = Add(new QLabel(MenuPrincipal), "LabelStatus");
+  // Over the bar's right end, in the room its menus leave (PoeStatus).
+  LabelStatus = Add(new TRotuloStatus(this), "LabelStatus");
   LabelStatus->setAccessibleName(QString::fromUtf8("Estado da porta"));
   LabelStatus->setContentsMargins(8, 0, 8, 0);
-  MenuPrincipal->setCornerWidget(LabelStatus, Qt::TopRightCorner);
+  LabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 QAction* TFrmConfVazao::AcaoDoMenu(const char* legenda) const {
@@ -128,7 +147,20 @@ std::string TFrmConfVazao::TextoStatus() const {
 }
 
 void TFrmConfVazao::AtualizaStatus() {
-  LabelStatus->setText(QString::fromStdString(TextoStatus()));
+  const QString texto = QString::fromStdString(TextoStatus());
+  LabelStatus->setText(texto);
+  LabelStatus->setToolTip(texto);
+}
+
+void TFrmConfVazao::PoeStatus() {
+  int fimDosMenus = 0;
+  for (QAction* titulo : MenuPrincipal->actions()) {
+    fimDosMenus = std::max(fimDosMenus, MenuPrincipal->actionGeometry(titulo).right() + 1);
+  }
+  const QRect barra = MenuPrincipal->geometry();
+  LabelStatus->setGeometry(fimDosMenus, barra.top(), barra.right() + 1 - fimDosMenus,
+                           barra.height());
+  LabelStatus->raise();
 }
 
 void TFrmConfVazao::SairClick() { close(); }

@@ -1,6 +1,7 @@
 // The main window's menu bar: each entry and its shortcut do what the
 // button does, and the status text follows the port.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -151,8 +152,6 @@ TEST_F(Menu, AboutNamesTheVersionsAndTheLibraries) {
 
 TEST_F(Menu, StatusNamesThePortItsDeviceSpeedAndFrame) {
   EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + linha.SlavePath() + " · 2400 8N1");
-  // It sits at the bar's right end.
-  EXPECT_EQ(conf->MenuPrincipal->cornerWidget(Qt::TopRightCorner), conf->LabelStatus);
 
   // Settings that reach the port through a reopen show at once.
   conf->ComPort.Close();
@@ -160,6 +159,33 @@ TEST_F(Menu, StatusNamesThePortItsDeviceSpeedAndFrame) {
   conf->ComPort.Parity->Bits = prEven;
   conf->ComPort.Open();
   EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + linha.SlavePath() + " · 9600 8E1");
+}
+
+TEST_F(Menu, ALongDeviceNameLeavesTheStatusWithinTheBarAndItsStateInSight) {
+  const std::string longo =
+      pasta.Path() +
+      "/usb-FTDI_FT232R_USB_UART_A10KQ3XZ-if00-port0-serial-do-painel-de-medicao-da-calha";
+  ASSERT_EQ(symlink(linha.SlavePath().c_str(), longo.c_str()), 0);
+  Destroi();
+  Cria(longo);
+  conf->show();
+  ASSERT_TRUE(QuandoFor([&] { return conf->LabelStatus->isVisible(); }));
+  QApplication::processEvents();
+  const QRect lugar = conf->LabelStatus->geometry();
+
+  EXPECT_LE(lugar.right(), conf->MenuPrincipal->width());
+  for (QAction* titulo : conf->MenuPrincipal->actions()) {
+    EXPECT_FALSE(conf->MenuPrincipal->actionGeometry(titulo).intersects(lugar))
+        << Utf8(titulo->text());
+  }
+  // The text drawn loses its middle, not its end.
+  const QFontMetrics medida = conf->LabelStatus->fontMetrics();
+  const QString escrito = medida.elidedText(conf->LabelStatus->text(), Qt::ElideMiddle,
+                                            conf->LabelStatus->contentsRect().width());
+  EXPECT_TRUE(escrito.startsWith("COM1")) << Utf8(escrito);
+  EXPECT_TRUE(escrito.endsWith("2400 8N1")) << Utf8(escrito);
+  EXPECT_NE(escrito, conf->LabelStatus->text()) << "the path is long enough to lose its middle";
+  EXPECT_EQ(conf->LabelStatus->toolTip(), conf->LabelStatus->text());
 }
 
 TEST_F(Menu, StatusSaysSoWhenThePortDidNotOpen) {
