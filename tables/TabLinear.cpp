@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -140,6 +141,9 @@ class TFiltroColado : public QValidator {
   bool carregando_ = false;
 };
 
+constexpr const char* kAntesDaEdicao = "quorixAntesDaEdicao";
+constexpr const char* kCelulaEditada = "quorixCelulaEditada";
+
 // The grid's in-place editor: typed keys pass the window's key filter, what
 // is typed reaches the cell at once (as in the form library's string grid,
 // so a download or a parameter file sees it without the edit being ended),
@@ -152,6 +156,9 @@ class TEditorCelula : public QStyledItemDelegate {
                         const QModelIndex& indice) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
     if (auto* linha = qobject_cast<QLineEdit*>(editor)) {
+      // What Escape puts back: the typed text reaches the cell at once.
+      linha->setProperty(kAntesDaEdicao, indice.data(Qt::EditRole));
+      linha->setProperty(kCelulaEditada, QVariant::fromValue(QPersistentModelIndex(indice)));
       linha->setValidator(new TFiltroColado(janela_, linha));
       auto* delegado = const_cast<TEditorCelula*>(this);
       connect(linha, &QLineEdit::textEdited, delegado,
@@ -179,6 +186,16 @@ class TEditorCelula : public QStyledItemDelegate {
     if (event->type() == QEvent::KeyPress &&
         janela_->TeclaRecusada(static_cast<QKeyEvent*>(event))) {
       return true;
+    }
+    // Escape cancels the edit as in any grid: the cell gets back the value
+    // it had when the edit began.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      const auto celula = editor->property(kCelulaEditada).value<QPersistentModelIndex>();
+      if (celula.isValid()) {
+        const_cast<QAbstractItemModel*>(celula.model())
+            ->setData(celula, editor->property(kAntesDaEdicao), Qt::EditRole);
+      }
     }
     if (event->type() == QEvent::FocusOut) {
       const auto razao = static_cast<QFocusEvent*>(event)->reason();

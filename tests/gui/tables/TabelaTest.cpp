@@ -320,11 +320,18 @@ TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {
 }
 
 // Enter ends a cell's edit and Escape cancels it, without the refusal box
-// a character gets; the edit's value is the cell's already.
+// a character gets: Enter keeps what was typed, Escape puts back the value
+// the cell had.
 TEST_F(Tabela, EnterAndEscapeEndTheEditWithoutABox) {
   Desbloqueia();
-  for (const auto& [tecla, texto] :
-       {std::pair{Qt::Key_Return, "\r"}, {Qt::Key_Enter, "\r"}, {Qt::Key_Escape, "\x1b"}}) {
+  struct Caso {
+    Qt::Key tecla;
+    const char* texto;
+    const char* celula;
+  };
+  for (const auto& [tecla, texto, celula] :
+       {Caso{Qt::Key_Return, "\r", "123"}, Caso{Qt::Key_Enter, "\r", "123"},
+        Caso{Qt::Key_Escape, "\x1b", "12"}}) {
     SCOPED_TRACE(tecla);
     FechaEditor();
     dialogos.Clear();
@@ -338,7 +345,7 @@ TEST_F(Tabela, EnterAndEscapeEndTheEditWithoutABox) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialogos.shown().empty());
     EXPECT_EQ(tab->GridLin->viewport()->findChild<QLineEdit*>(), nullptr);
-    EXPECT_EQ(tab->Celula(4, 2), "123");
+    EXPECT_EQ(tab->Celula(4, 2), celula);
   }
 }
 
