@@ -71,6 +71,10 @@ void TMonitorLinhas::ApagaRx() {
 void TMonitorLinhas::SetFormato(const FormatoMonitor& formato) {
   if (formato == formato_) return;
   formato_ = formato;
+  Reescreve();
+}
+
+void TMonitorLinhas::Reescreve() {
   const std::uint64_t inicio = inicioLinhas_;
   ApagaRx();
   inicioLinhas_ = inicio;

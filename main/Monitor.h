@@ -170,6 +170,9 @@ class TMonitorLinhas {
   // Writes the lines again from the traffic since the last "Apaga Rx", in
   // the new format; the observer sees it as a clear and the writes.
   void SetFormato(const FormatoMonitor& formato);
+  // Writes the lines again in the same format, for an observer that now
+  // draws them otherwise (the desktop's palette changed).
+  void Reescreve();
   // Number of the first traffic record the lines show.
   std::uint64_t InicioLinhas() const { return inicioLinhas_; }
 

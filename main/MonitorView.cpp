@@ -17,8 +17,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
+#include <utility>
 
 #include "Arquivos.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "QtVcl.h"
 
@@ -26,12 +29,34 @@ namespace quorix {
 
 namespace {
 
-QTextCharFormat NovoFormato(const Atributos& atributos) {
+// A line's colour keeps its hue and takes the shade that reads on the box's
+// background: the green of a send and the red of a reply are too dark on a
+// dark desktop.
+QTextCharFormat NovoFormato(const Atributos& atributos, const QColor& fundo) {
   QTextCharFormat formato;
-  formato.setForeground(QColor(atributos.cor.r, atributos.cor.g, atributos.cor.b));
+  formato.setForeground(
+      vcl::CorLegivel(QColor(atributos.cor.r, atributos.cor.g, atributos.cor.b), fundo));
   formato.setFontUnderline(atributos.sublinhado);
   return formato;
 }
+
+// The desktop's palette changed: the lines are written again in the shades
+// of the new background.
+class PaletaDoMonitor : public QObject {
+ public:
+  PaletaDoMonitor(QObject* pai, std::function<void()> aoMudar)
+      : QObject(pai), aoMudar_(std::move(aoMudar)) {}
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::PaletteChange ||
+        evento->type() == QEvent::ApplicationPaletteChange) {
+      aoMudar_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> aoMudar_;
+};
 
 // Every send and reply gives the box the focus, so the focus comes and goes
 // with every click on a button. A text box repaints itself whole when it
@@ -134,7 +159,15 @@ QString EscolheArquivo(QWidget* pai) {
 
 MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
     : PerguntaArquivo(EscolheArquivo), modelo_(modelo), editor_(editor) {
-  for (int i = 0; i < 2; ++i) formatos_[i] = NovoFormato(atributos_[i]);
+  for (int i = 0; i < 2; ++i) formatos_[i] = NovoFormato(atributos_[i], Fundo());
+  paleta_ = new PaletaDoMonitor(editor, [this] {
+    for (int i = 0; i < 2; ++i) formatos_[i] = NovoFormato(atributos_[i], Fundo());
+    editor_->setUpdatesEnabled(false);
+    modelo_.Reescreve();
+    editor_->setUpdatesEnabled(true);
+    MostraFim();
+  });
+  editor->installEventFilter(paleta_);
   editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -176,6 +209,8 @@ MonitorView::MonitorView(TMonitorLinhas& modelo, QPlainTextEdit* editor)
 MonitorView::~MonitorView() {
   // A view that took over the model since then keeps it.
   if (modelo_.Observer() == this) modelo_.SetObserver(nullptr);
+  // The editor may outlive the view; its palette changes must not reach it.
+  delete paleta_;
 }
 
 const QTextCharFormat& MonitorView::Formato(const Atributos& atributos) {
@@ -185,9 +220,11 @@ const QTextCharFormat& MonitorView::Formato(const Atributos& atributos) {
   const int i = proximo_;
   proximo_ = 1 - proximo_;
   atributos_[i] = atributos;
-  formatos_[i] = NovoFormato(atributos);
+  formatos_[i] = NovoFormato(atributos, Fundo());
   return formatos_[i];
 }
+
+QColor MonitorView::Fundo() const { return editor_->palette().color(QPalette::Base); }
 
 void MonitorView::MostraFim() {
   // Not the caret: moving it on every write costs a cursor update and, on a

@@ -61,9 +61,13 @@ class MonitorView : public IMonitorObserver {
   // The newest line's start in sight: the bottom of the text, scrolled to
   // the left edge, whatever the line's length.
   void MostraFim();
+  // What the lines are written on.
+  QColor Fundo() const;
 
   TMonitorLinhas& modelo_;
   QPointer<QPlainTextEdit> editor_;
+  // Writes the lines again when the desktop's palette changes.
+  QPointer<QObject> paleta_;
   // The format of the latest write: a send's line and its reply's line
   // alternate, so two cover almost every write.
   Atributos atributos_[2] = {kAtributosTx, kAtributosRx};

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "ByteString.h"
+#include "Contraste.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "Monitor.h"
 #include "MonitorView.h"
@@ -50,13 +52,35 @@ Linha Trechos(const QTextBlock& bloco) {
   return linha;
 }
 
+// A model's line as the box shows it: each colour in the shade that reads
+// on the box's background.
+Linha NaTela(Linha linha, const QPlainTextEdit& editor) {
+  const QColor fundo = editor.palette().color(QPalette::Base);
+  for (quorix::Trecho& trecho : linha) {
+    const QColor cor = vcl::CorLegivel(
+        QColor(trecho.atributos.cor.r, trecho.atributos.cor.g, trecho.atributos.cor.b), fundo);
+    trecho.atributos.cor = {static_cast<std::uint8_t>(cor.red()),
+                            static_cast<std::uint8_t>(cor.green()),
+                            static_cast<std::uint8_t>(cor.blue())};
+  }
+  return linha;
+}
+
 void EsperaIgual(const TMonitorLinhas& monitor, const QPlainTextEdit& editor) {
   EXPECT_EQ(vcl::Bytes(editor.toPlainText()), monitor.TextoPlano());
   ASSERT_EQ(editor.document()->blockCount(), monitor.TotalLinhas());
   QTextBlock bloco = editor.document()->begin();
   for (int i = 0; i < monitor.TotalLinhas(); ++i, bloco = bloco.next()) {
-    EXPECT_EQ(Trechos(bloco), monitor.Linhas(i)) << "line " << i;
+    EXPECT_EQ(Trechos(bloco), NaTela(monitor.Linhas(i), editor)) << "line " << i;
   }
+}
+
+double Contraste(const QColor& a, const QColor& b) {
+  return vcl::RazaoContraste(
+      {static_cast<std::uint8_t>(a.red()), static_cast<std::uint8_t>(a.green()),
+       static_cast<std::uint8_t>(a.blue())},
+      {static_cast<std::uint8_t>(b.red()), static_cast<std::uint8_t>(b.green()),
+       static_cast<std::uint8_t>(b.blue())});
 }
 
 const std::string kUpload = Bytes({0x00, 0xFF, 0x00, 0x7B});
@@ -80,8 +104,8 @@ TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
 
   const QTextBlock tx = editor.document()->findBlockByNumber(1);
   const QTextBlock rx = tx.next();
-  EXPECT_EQ(Trechos(tx), (Linha{{"0 255 0 123 (Tx)", {{0, 128, 0}, true}}}));
-  EXPECT_EQ(Trechos(rx), (Linha{{"0 10 0 2 0 32 ", {{255, 0, 0}, false}}}));
+  EXPECT_EQ(Trechos(tx), NaTela(Linha{{"0 255 0 123 (Tx)", {{0, 128, 0}, true}}}, editor));
+  EXPECT_EQ(Trechos(rx), NaTela(Linha{{"0 10 0 2 0 32 ", {{255, 0, 0}, false}}}, editor));
 
   monitor.ApagaRx();
   EsperaIgual(monitor, editor);
@@ -89,6 +113,34 @@ TEST(MonitorView, FollowsTheModelWithColoursAndUnderline) {
   DisplayPorta(monitor, kUpload, 1);
   EsperaIgual(monitor, editor);
   EXPECT_EQ(vcl::Bytes(editor.toPlainText()), "1 2 \n0 255 0 123 (Tx)\n\n");
+}
+
+TEST(MonitorView, LinesReadOnADarkBackgroundAndFollowAChangeOfPalette) {
+  TMonitorLinhas monitor;
+  QPlainTextEdit editor;
+  quorix::MonitorView view(monitor, &editor);
+  DisplayPorta(monitor, kUpload, 1);
+  DisplayPorta(monitor, Bytes({0x00, 0x0A, 0x00, 0x02}), 0);
+
+  QPalette escura = editor.palette();
+  escura.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+  editor.setPalette(escura);
+  EsperaIgual(monitor, editor);
+  for (const int numero : {1, 2}) {
+    const QTextBlock bloco = editor.document()->findBlockByNumber(numero);
+    const QColor cor = bloco.begin().fragment().charFormat().foreground().color();
+    EXPECT_GE(Contraste(cor, escura.color(QPalette::Base)), vcl::kContrasteTexto) << numero;
+  }
+  // A send stays green and a reply red.
+  const QColor tx =
+      editor.document()->findBlockByNumber(1).begin().fragment().charFormat().foreground().color();
+  const QColor rx =
+      editor.document()->findBlockByNumber(2).begin().fragment().charFormat().foreground().color();
+  EXPECT_NEAR(tx.hslHue(), 120, 2);
+  EXPECT_NEAR(rx.hslHue(), 0, 2);
+  // New lines take the new shades too.
+  DisplayPorta(monitor, kUpload, 1);
+  EsperaIgual(monitor, editor);
 }
 
 TEST(MonitorView, ShowsWhatTheModelHeldBeforeAndSetsTheBoxUp) {
