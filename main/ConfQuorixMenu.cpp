@@ -84,6 +84,25 @@ class TRotuloStatus : public QLabel {
   }
 };
 
+// The caption with an Alt letter: its first letter that no other entry of
+// the menu has taken, so every entry is reached by a key once the menu is
+// open.
+QString ComMnemonico(const QString& legenda, const QMenu* menu) {
+  QString usadas;
+  for (const QAction* outra : menu->actions()) {
+    const qsizetype marca = outra->text().indexOf('&');
+    if (marca >= 0 && marca + 1 < outra->text().size())
+      usadas += outra->text()[marca + 1].toLower();
+  }
+  for (qsizetype i = 0; i < legenda.size(); ++i) {
+    const QChar letra = legenda[i];
+    if (letra.isLetter() && letra.unicode() < 0x80 && !usadas.contains(letra.toLower())) {
+      return legenda.left(i) + '&' + legenda.mid(i);
+    }
+  }
+  return legenda;
+}
+
 TEstadoPorta EstadoDa(const TComPort& porta, bool perdida) {
   if (!porta.Connected()) return TEstadoPorta::Fechada;
   return perdida ? TEstadoPorta::Perdida : TEstadoPorta::Aberta;
@@ -108,7 +127,7 @@ void TFrmConfVazao::CriaMenu() {
       menu->addSeparator();
       continue;
     }
-    QAction* acao = menu->addAction(QString::fromUtf8(entrada.legenda));
+    QAction* acao = menu->addAction(ComMnemonico(QString::fromUtf8(entrada.legenda), menu));
     acao->setShortcut(QKeySequence(QString::fromLatin1(entrada.atalho)));
     if (QPushButton* botao = entrada.botao ? this->*entrada.botao : nullptr) {
       vcl::On(acao, &QAction::triggered, this, [botao] { botao->click(); });
@@ -133,7 +152,7 @@ QAction* TFrmConfVazao::AcaoDoMenu(const char* legenda) const {
   for (QAction* titulo : MenuPrincipal->actions()) {
     if (!titulo->menu()) continue;
     for (QAction* acao : titulo->menu()->actions()) {
-      if (acao->text() == procurada) return acao;
+      if (QString(acao->text()).remove('&') == procurada) return acao;
     }
   }
   return nullptr;

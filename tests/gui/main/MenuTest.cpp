@@ -89,6 +89,23 @@ TEST_F(Menu, EntriesShowTheirShortcutsInTheirMenus) {
   }
 }
 
+TEST_F(Menu, EveryEntryHasItsOwnLetterInItsMenu) {
+  for (QAction* titulo : conf->MenuPrincipal->actions()) {
+    if (!titulo->menu()) continue;
+    SCOPED_TRACE(Utf8(titulo->text()));
+    QString letras;
+    for (const QAction* acao : titulo->menu()->actions()) {
+      if (acao->isSeparator()) continue;
+      const QString texto = acao->text();
+      const qsizetype marca = texto.indexOf('&');
+      ASSERT_GE(marca, 0) << Utf8(texto);
+      const QChar letra = texto[marca + 1].toLower();
+      EXPECT_FALSE(letras.contains(letra)) << Utf8(texto);
+      letras += letra;
+    }
+  }
+}
+
 TEST_F(Menu, ShortcutsSendWhatTheirButtonsSend) {
   Mostra();
   MesmoEnvio(Qt::Key_F5, conf->PbLeitura, 4);
