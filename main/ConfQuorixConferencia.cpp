@@ -54,9 +54,14 @@ QString Utf8(const std::string& texto) { return QString::fromUtf8(texto.c_str())
 // The monitor keeps its texts as bytes of the 8-bit code page.
 std::string NaPagina(const std::string& utf8) { return vcl::Bytes(Utf8(utf8)); }
 
+// The box's lines on the monitor's one: "19 de 21 parâmetros conferidos;
+// diferem do enviado ou não voltaram: …; …".
 std::string UmaLinha(std::string texto) {
   for (std::size_t fim; (fim = texto.find("\r\n")) != std::string::npos;) {
-    texto.replace(fim, 2, "; ");
+    const bool frase = fim > 0 && texto[fim - 1] == '.';
+    const bool lista = fim > 0 && texto[fim - 1] == ':';
+    if (frase) --fim;
+    texto.replace(fim, frase ? 3 : 2, lista ? " " : "; ");
   }
   return texto;
 }

@@ -246,7 +246,10 @@ TEST_F(Diferencas, APeerThatEchoesOneValueWrongGetsTheBoxNamingIt) {
                 "Fundo de escala para leitura frequencia: enviado 150, instrumento 149\r\n"
                 "Alternância de grupos (1..4): enviado 1, sem resposta"});
   EXPECT_EQ(dialogos.shown()[0].kind, vcl::TMsgDlgType::mtWarning);
-  EXPECT_NE(Notas().find("DownLoad: 19 de 21 par\xE2metros conferidos.; Diferem"),
+  EXPECT_NE(Notas().find("DownLoad: 19 de 21 par\xE2metros conferidos; Diferem do enviado ou "
+                         "n\xE3o voltaram: Fundo de escala para leitura frequencia: enviado 150, "
+                         "instrumento 149; Altern\xE2ncia de grupos (1..4): enviado 1, sem "
+                         "resposta"),
             std::string::npos)
       << Notas();
   clock.Advance(5000);
