@@ -80,7 +80,14 @@ std::vector<std::string> ArgumentosForaDoQt(const std::vector<std::string>& argu
 
 std::string ErroArgumentos(const std::vector<std::string>& restantes) {
   if (restantes.empty()) return {};
-  return "quorix-config: argumento desconhecido: " + restantes.front() + "\n" + kUso +
+  std::string_view opcao = restantes.front();
+  if (opcao.starts_with("--")) opcao.remove_prefix(1);
+  // One of Qt's own options left last has no value; one with its value
+  // after it is one the platform in use does not take (-display off X11).
+  const std::string problema = Contem(kOpcoesQtComValor, opcao) && restantes.size() == 1
+                                   ? "falta o valor de " + restantes.front()
+                                   : "argumento desconhecido: " + restantes.front();
+  return "quorix-config: " + problema + "\n" + kUso +
          "Use quorix-config --help para ver as opções.\n";
 }
 

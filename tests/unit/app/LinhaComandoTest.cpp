@@ -74,6 +74,15 @@ TEST(LinhaComando, AnArgumentQtDoesNotTakeIsNamedInTheErrorWithTheUsage) {
   EXPECT_NE(erro.find("argumento desconhecido: config.Qrx\n"), std::string::npos) << erro;
   EXPECT_NE(erro.find("Uso: quorix-config"), std::string::npos) << erro;
   EXPECT_NE(erro.find("--help"), std::string::npos) << erro;
+  // Qt's own option, left without its value.
+  for (const char* opcao : {"-style", "--platform"}) {
+    EXPECT_NE(quorix::ErroArgumentos({opcao}).find(std::string("falta o valor de ") + opcao + "\n"),
+              std::string::npos)
+        << opcao;
+  }
+  // With its value after it, the platform in use did not take it.
+  EXPECT_NE(quorix::ErroArgumentos({"-display", ":7"}).find("argumento desconhecido: -display\n"),
+            std::string::npos);
 }
 
 }  // namespace
