@@ -34,6 +34,12 @@ std::string RazaoDoSistema(int errnum) {
       return "conexão recusada";
     case EHOSTUNREACH:
       return "máquina inalcançável";
+    case ENETUNREACH:
+      return "rede inalcançável";
+    case ECONNRESET:
+      return "conexão desfeita pela outra ponta";
+    case EPIPE:
+      return "a outra ponta fechou a conexão";
     default:
       return std::generic_category().message(errnum);
   }

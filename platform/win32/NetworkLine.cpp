@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Line.h"
+#include "RazaoSistema.h"
 #include "Rfc2217.h"
 #include "Win32Posix.h"
 
@@ -37,11 +38,6 @@ constexpr auto kFirstPause = 1s;
 constexpr auto kLongestPause = 30s;
 // What the line takes in ahead of the socket before a writer has to wait.
 constexpr std::size_t kHeld = 64 * 1024;
-
-std::string SystemReason(int error) {
-  char buffer[256];
-  return strerror_r(error, buffer, sizeof buffer);
-}
 
 // Connections made while watching for a lost line's return, waiting for
 // the opening that takes them over, by address text.
@@ -165,7 +161,7 @@ class NetworkLine final : public Line {
     while (!Session.ComPortAgreed()) {
       if (Session.ComPortRefused()) return OpenProblem::ComPortRefused;
       if (!Flush()) {
-        detail = SystemReason(errno);
+        detail = vcl::RazaoDoSistema(errno);
         return OpenProblem::Other;
       }
       const auto left =
@@ -485,7 +481,7 @@ std::unique_ptr<Line> OpenNetworkLine(PortOpening& opening) {
   const std::string service = std::to_string(port.Port);
   const int resolved = getaddrinfo(port.Host.c_str(), service.c_str(), &hints, &found);
   if (resolved != 0) {
-    if (resolved == EAI_SYSTEM) opening.Detail = SystemReason(errno);
+    if (resolved == EAI_SYSTEM) opening.Detail = vcl::RazaoDoSistema(errno);
     return fail(resolved == EAI_SYSTEM ? OpenProblem::Other : OpenProblem::UnknownHost,
                 ERROR_FILE_NOT_FOUND);
   }
@@ -508,7 +504,7 @@ std::unique_ptr<Line> OpenNetworkLine(PortOpening& opening) {
         opening.Detail = "3 s";
         return fail(problem, ERROR_SEM_TIMEOUT);
       }
-      if (problem == OpenProblem::Other) opening.Detail = SystemReason(error);
+      if (problem == OpenProblem::Other) opening.Detail = vcl::RazaoDoSistema(error);
       return fail(problem, ERROR_FILE_NOT_FOUND);
     }
     TuneSocket(fd);

@@ -31,6 +31,9 @@ TEST(RazaoSistema, TheErrorsOfFilesAndPortsReadInPortuguese) {
       {ETIMEDOUT, "tempo de conexão esgotado"},
       {ECONNREFUSED, "conexão recusada"},
       {EHOSTUNREACH, "máquina inalcançável"},
+      {ENETUNREACH, "rede inalcançável"},
+      {ECONNRESET, "conexão desfeita pela outra ponta"},
+      {EPIPE, "a outra ponta fechou a conexão"},
   };
   std::set<std::string> vistas;
   for (const Caso& caso : casos) {
