@@ -13,6 +13,7 @@
 #include "CnfUnidades.h"
 #include "Codec.h"
 #include "ConfQuorix.h"
+#include "CoresLegiveis.h"
 #include "Dialogs.h"
 #include "Instrumento.h"
 #include "QtVcl.h"
@@ -29,24 +30,28 @@ const char* const kDifere = "Difere do valor a enviar";
 const QColor kFundoDifere(255, 176, 0);
 const QColor kTextoDifere(128, 0, 0);
 
-// The palette an echo had before it was marked, given back when it is not.
-constexpr const char* kPaletaNormal = "paletaNormal";
+// Set while an echo is marked.
+constexpr const char* kMarcado = "ecoMarcado";
 
 void MarcaEco(QLineEdit* eco, bool difere) {
-  const QVariant normal = eco->property(kPaletaNormal);
-  if (difere == normal.isValid()) return;
+  if (difere == eco->property(kMarcado).toBool()) return;
+  eco->setProperty(kMarcado, difere);
+  QPalette paleta = eco->palette();
   if (difere) {
-    eco->setProperty(kPaletaNormal, QVariant::fromValue(eco->palette()));
-    QPalette paleta = eco->palette();
     paleta.setColor(QPalette::Base, kFundoDifere);
     paleta.setColor(QPalette::Text, kTextoDifere);
     eco->setPalette(paleta);
     eco->setAccessibleDescription(QString::fromUtf8(kDifere));
-  } else {
-    eco->setPalette(normal.value<QPalette>());
-    eco->setProperty(kPaletaNormal, QVariant());
-    eco->setAccessibleDescription(QString());
+    return;
   }
+  // The background and the text go back to what the desktop's palette gives
+  // now, which may have changed while the echo was marked, and the echo's
+  // own colour is shaded against that again.
+  paleta.setResolveMask(paleta.resolveMask() & ~((QPalette::ResolveMask{1} << QPalette::Base) |
+                                                 (QPalette::ResolveMask{1} << QPalette::Text)));
+  eco->setPalette(paleta);
+  vcl::ReaplicaCores(eco);
+  eco->setAccessibleDescription(QString());
 }
 
 QString Utf8(const std::string& texto) { return QString::fromUtf8(texto.c_str()); }

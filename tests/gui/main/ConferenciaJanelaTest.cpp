@@ -151,6 +151,26 @@ TEST_F(Diferencas, AnUploadMarksExactlyTheEchoesThatDiffer) {
   EXPECT_EQ(linha.Read(1, 100ms), "") << "marking sends nothing";
 }
 
+TEST_F(Diferencas, AnEchoNoLongerMarkedTakesTheDesktopsPaletteAsItIsNow) {
+  Upload({{13, 8}});
+  QLineEdit* eco = conf->FindByTag<QLineEdit>(113);
+  ASSERT_FALSE(eco->accessibleDescription().isEmpty()) << "marked";
+  const QPalette antes = QApplication::palette();
+  QPalette escura = antes;
+  escura.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+  escura.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  QApplication::setPalette(escura);
+  QApplication::processEvents();
+  conf->FindByTag<QLineEdit>(13)->setText("8");
+  EXPECT_TRUE(eco->accessibleDescription().isEmpty()) << "no longer marked";
+  EXPECT_EQ(eco->palette().color(QPalette::Base), QColor(0x24, 0x24, 0x24));
+  // Its red, shaded for the new background, not the old one.
+  EXPECT_TRUE(MesmoMatiz(eco->palette().color(QPalette::Text), QColor(255, 0, 0)));
+  EXPECT_GE(Contraste(eco->palette().color(QPalette::Text), QColor(0x24, 0x24, 0x24)), 4.5);
+  QApplication::setPalette(antes);
+  QApplication::processEvents();
+}
+
 TEST_F(Diferencas, TheQuestionsListWhatTheDownloadsWouldChange) {
   Upload({{13, 8}, {24, 5}, {27, 1500}});
   dialogos.Answer(vcl::mrNo);

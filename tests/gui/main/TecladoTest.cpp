@@ -25,14 +25,6 @@ namespace {
 using namespace quorix_test;
 using namespace std::chrono_literals;
 
-double Razao(const QColor& a, const QColor& b) {
-  const auto rgb = [](const QColor& c) {
-    return vcl::TRgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                     static_cast<std::uint8_t>(c.blue())};
-  };
-  return vcl::RazaoContraste(rgb(a), rgb(b));
-}
-
 class Teclado : public Janelas {
  protected:
   void SetUp() override { Cria(); }
@@ -171,25 +163,26 @@ TEST_F(Teclado, EveryCaptionShowsWhole) {
 TEST_F(Teclado, ColouredTextsKeepTheirContrastOnADarkDesktop) {
   const auto confere = [&] {
     for (QLabel* digito : {conf->PTot1, conf->PTot8}) {
-      EXPECT_GE(Razao(digito->palette().color(QPalette::WindowText),
-                      digito->palette().color(QPalette::Window)),
+      EXPECT_GE(Contraste(digito->palette().color(QPalette::WindowText),
+                          digito->palette().color(QPalette::Window)),
                 vcl::kContrasteTexto);
     }
     for (QGroupBox* grupo : {conf->GroupBox2, conf->GbLinear, conf->GroupBox7, conf->GroupBox6}) {
       SCOPED_TRACE(Utf8(grupo->title()));
-      EXPECT_GE(Razao(grupo->palette().color(QPalette::WindowText),
-                      grupo->palette().color(QPalette::Window)),
+      EXPECT_GE(Contraste(grupo->palette().color(QPalette::WindowText),
+                          grupo->palette().color(QPalette::Window)),
                 vcl::kContrasteTexto);
     }
     EXPECT_PRED2(MesmoMatiz, conf->GroupBox2->palette().color(QPalette::WindowText), kVermelho);
     EXPECT_PRED2(MesmoMatiz, conf->GroupBox7->palette().color(QPalette::WindowText), kVerde);
     for (QLineEdit* eco : {conf->EdEcoTipoLeitura, uni->EdEcoUnidade}) {
       EXPECT_PRED2(MesmoMatiz, eco->palette().color(QPalette::Text), kVermelho);
-      EXPECT_GE(Razao(eco->palette().color(QPalette::Text), eco->palette().color(QPalette::Base)),
-                vcl::kContrasteTexto);
+      EXPECT_GE(
+          Contraste(eco->palette().color(QPalette::Text), eco->palette().color(QPalette::Base)),
+          vcl::kContrasteTexto);
     }
-    EXPECT_GE(Razao(conf->PbZeroTot->palette().color(QPalette::ButtonText),
-                    conf->PbZeroTot->palette().color(QPalette::Button)),
+    EXPECT_GE(Contraste(conf->PbZeroTot->palette().color(QPalette::ButtonText),
+                        conf->PbZeroTot->palette().color(QPalette::Button)),
               vcl::kContrasteTexto);
     EXPECT_EQ(conf->PbInst->palette().color(QPalette::WindowText),
               QApplication::palette().color(QPalette::WindowText));
