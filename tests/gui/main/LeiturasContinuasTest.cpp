@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,23 @@ TEST_F(Leituras, ATickThatFindsTheLineBusyIsSkippedNotQueued) {
   EXPECT_TRUE(dialogos.shown().empty());
 }
 
+TEST_F(Leituras, TheStatisticsKeepTheWindowsLayoutAsTheirTextsGrow) {
+  const vcl::Millis inicio = clock.Now();
+  janela->PbIniciar->click();
+  Leitura(1000, 500, 4);
+  QApplication::processEvents();
+  QLabel* tempo = janela->ValoresEstatisticas.at(kTempo);
+  const QRect lugar = tempo->geometry();
+  const QSize tamanho = janela->size();
+  clock.Advance(inicio + 2000 - clock.Now());
+  Leitura(1001, 501, 900);
+  QApplication::processEvents();
+  ASSERT_EQ(Estatistica(kTempo), "última 900 ms, média 452 ms, máxima 900 ms");
+  EXPECT_EQ(tempo->geometry(), lugar);
+  EXPECT_EQ(janela->size(), tamanho);
+  EXPECT_LE(tempo->fontMetrics().horizontalAdvance(tempo->text()), tempo->width());
+}
+
 TEST_F(Leituras, ErrorsAreCountedAndShownInTheWindowWithoutBoxes) {
   janela->CbIntervalo->setCurrentIndex(2);  // 5 s: no tick meets a time-out
   const vcl::Millis inicio = clock.Now();
@@ -307,8 +325,8 @@ TEST_F(Leituras, EveryReadingIsOnTheDiskAsItComesAndTheRunGoesOnWhenAWriteFails)
   std::filesystem::remove_all(pastaGravacao);
   clock.Advance(inicio + 8000 - clock.Now());
   Leitura(1004, 504);
-  EXPECT_EQ(Status(),
-            "Falha ao gravar a leitura das 14:03:30 em " + caminho + ": arquivo ou pasta não existe");
+  EXPECT_EQ(Status(), "Falha ao gravar a leitura das 14:03:30 em " + caminho +
+                          ": arquivo ou pasta não existe");
   clock.Advance(inicio + 10000 - clock.Now());
   Leitura(1005, 505);
   EXPECT_TRUE(dialogos.shown().empty());
