@@ -1,5 +1,5 @@
-// What a continuous run costs: the main window and "Leituras contínuas"
-// reading the instantaneous value and the total every second on a
+// What a continuous run costs: the main window and "Leituras contínuas",
+// both shown, reading the instantaneous value and the total every second on a
 // pseudo-terminal, against a bare Qt program doing the same exchange over
 // the same kind of line with the same 100 ms end of reply, in process CPU
 // time, side by side in one run. Each iteration is one tick: both readings
@@ -86,6 +86,18 @@ void BM_LeituraContinua(benchmark::State& state) {
   TFrmConfVazao janela;
   TFrmTabLinear tabela;
   TFrmCnfUnidades unidades;
+  // Shown as the program shows it, so the panel and the traffic monitor are
+  // painted at every reading; the upload its showing sends is answered.
+  janela.show();
+  if (linha.Read(4, std::chrono::seconds(2)).size() != 4) {
+    state.SkipWithError("the upload was not sent");
+    return;
+  }
+  linha.Write(std::string{'\x00', '\x10', '\x00', '\x7B'});
+  if (!RodaAte([&] { return !janela.AwaitingReply; })) {
+    state.SkipWithError("the upload was not answered");
+    return;
+  }
   // The echoes an upload would have given: a scale, so the value is read.
   janela.EdEcoFeFreq->setText("150");
   janela.TimerTesteMulEscalaTimer();

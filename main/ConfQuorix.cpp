@@ -9,11 +9,13 @@
 #include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <filesystem>
 #include <unordered_map>
 
@@ -66,6 +68,42 @@ class TEstiloDicas : public QProxyStyle {
                     QPalette::ColorRole textRole) const override {
     if (TextoForaDaPintura(painter, rect)) return;
     QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+  }
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const auto* grupo = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !grupo || (grupo->subControls & SC_GroupBoxCheckBox)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    // A value that changes inside a group box repaints the box behind it,
+    // and the style would draw the frame and measure the title anew each
+    // time; the box looks the same until its size, title or palette change.
+    const qreal escala = painter->device()->devicePixelRatio();
+    const QString chave = QString("TEstiloDicas-grupo-%1x%2@%3-%4-%5-%6-%7-%8-%9")
+                              .arg(grupo->rect.width())
+                              .arg(grupo->rect.height())
+                              .arg(escala)
+                              .arg(grupo->palette.cacheKey())
+                              .arg(painter->font().key())
+                              .arg(int(grupo->state) ^ (int(grupo->direction) << 24))
+                              .arg(int(grupo->textAlignment) ^ (int(grupo->features) << 16))
+                              .arg(grupo->lineWidth ^ (grupo->midLineWidth << 16))
+                              .arg(grupo->text);
+    QPixmap quadro;
+    if (!QPixmapCache::find(chave, &quadro)) {
+      quadro = QPixmap(grupo->rect.size() * escala);
+      quadro.setDevicePixelRatio(escala);
+      quadro.fill(Qt::transparent);
+      QPainter pintor(&quadro);
+      pintor.setFont(painter->font());
+      QStyleOptionGroupBox naOrigem(*grupo);
+      naOrigem.rect.moveTopLeft({0, 0});
+      QProxyStyle::drawComplexControl(control, &naOrigem, &pintor, widget);
+      pintor.end();
+      QPixmapCache::insert(chave, quadro);
+    }
+    painter->drawPixmap(grupo->rect.topLeft(), quadro);
   }
 };
 

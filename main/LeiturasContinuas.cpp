@@ -37,6 +37,20 @@ constexpr int kIntervaloPadrao = 1;
 QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.c_str()); }
 std::string Utf8(const QString& texto) { return texto.toUtf8().toStdString(); }
 
+// The widest line statistic: reply times of five digits.
+constexpr const char* kEstatisticaMaisLarga = "última 99999 ms, média 99999.9 ms, máxima 99999 ms";
+
+// A label whose text changes with every reading keeps the size of the
+// widest text it will show. A label that takes the size of its text asks the
+// window for a new layout at each change, and one that grows moves and
+// repaints everything beside it.
+void ReservaTamanho(QLabel* rotulo, const QString& maisLargo) {
+  const QString texto = rotulo->text();
+  rotulo->setText(maisLargo);
+  rotulo->setFixedSize(rotulo->sizeHint());
+  rotulo->setText(texto);
+}
+
 // What the panel's box would have said, on one line.
 std::string Erro(const quorix::TFimLeitura& fim) {
   switch (fim.desfecho) {
@@ -130,6 +144,7 @@ void TFrmLeiturasContinuas::CriaControles() {
   auto* formEstatisticas = new QFormLayout(GbEstatisticas);
   for (const auto& [legenda, valor] : quorix::LinhasEstatisticas({})) {
     auto* rotulo = new QLabel(GbEstatisticas);
+    ReservaTamanho(rotulo, QString::fromUtf8(kEstatisticaMaisLarga));
     ValoresEstatisticas.push_back(rotulo);
     formEstatisticas->addRow(Q(legenda) + ":", rotulo);
   }

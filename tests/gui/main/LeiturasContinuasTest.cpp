@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,23 @@ TEST_F(Leituras, ATickThatFindsTheLineBusyIsSkippedNotQueued) {
   EXPECT_TRUE(Silencio());
   EXPECT_EQ(Estatistica(kPuladas), "2");
   EXPECT_TRUE(dialogos.shown().empty());
+}
+
+TEST_F(Leituras, TheStatisticsKeepTheWindowsLayoutAsTheirTextsGrow) {
+  const vcl::Millis inicio = clock.Now();
+  janela->PbIniciar->click();
+  Leitura(1000, 500, 4);
+  QApplication::processEvents();
+  QLabel* tempo = janela->ValoresEstatisticas.at(kTempo);
+  const QRect lugar = tempo->geometry();
+  const QSize tamanho = janela->size();
+  clock.Advance(inicio + 2000 - clock.Now());
+  Leitura(1001, 501, 900);
+  QApplication::processEvents();
+  ASSERT_EQ(Estatistica(kTempo), "última 900 ms, média 452 ms, máxima 900 ms");
+  EXPECT_EQ(tempo->geometry(), lugar);
+  EXPECT_EQ(janela->size(), tamanho);
+  EXPECT_LE(tempo->fontMetrics().horizontalAdvance(tempo->text()), tempo->width());
 }
 
 TEST_F(Leituras, ErrorsAreCountedAndShownInTheWindowWithoutBoxes) {
