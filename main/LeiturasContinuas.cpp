@@ -176,10 +176,13 @@ void TFrmLeiturasContinuas::CriaControles() {
 
   auto* linhaArquivo = new QHBoxLayout;
   PbGravar = Add(new QPushButton(QString::fromUtf8("Gravar em arquivo…"), this), "PbGravar");
+  PbEncerrarGravacao =
+      Add(new QPushButton(QString::fromUtf8("Encerrar gravação"), this), "PbEncerrarGravacao");
   PbSalvar = Add(new QPushButton(QString::fromUtf8("Salvar leituras…"), this), "PbSalvar");
   LabelArquivo = Add(new QLabel(this), "LabelArquivo");
   LabelArquivo->setWordWrap(true);
   linhaArquivo->addWidget(PbGravar);
+  linhaArquivo->addWidget(PbEncerrarGravacao);
   linhaArquivo->addWidget(PbSalvar);
   linhaArquivo->addWidget(LabelArquivo, 1);
   layout->addLayout(linhaArquivo);
@@ -204,6 +207,7 @@ void TFrmLeiturasContinuas::LigaEventos() {
   vcl::On(PbEncerrarTeste, &QPushButton::clicked, this, [this] { PbEncerrarTesteClick(); });
   vcl::On(PbGravar, &QPushButton::clicked, this, [this] { PbGravarClick(); });
   vcl::On(PbSalvar, &QPushButton::clicked, this, [this] { PbSalvarClick(); });
+  vcl::On(PbEncerrarGravacao, &QPushButton::clicked, this, [this] { PbEncerrarGravacaoClick(); });
   TimerLeitura.OnTimer = [this] { TimerLeituraTimer(); };
   // The window lives as long as the main window, so these never outlive it.
   principal_.AoFimLeituraModbus = [this](const quorix::TFimLeitura& fim) { FimLeitura(fim); };
@@ -476,7 +480,28 @@ void TFrmLeiturasContinuas::PbGravarClick() {
   }
   arquivo_ = arquivo;
   gravadas_ = 0;
-  LabelArquivo->setText("Gravando em " + QFile::decodeName(arquivo_.c_str()));
+  MostraArquivo();
+  MostraBotoes();
+}
+
+void TFrmLeiturasContinuas::PbEncerrarGravacaoClick() {
+  if (arquivo_.empty()) return;
+  LabelArquivo->setText(Q("Gravação encerrada: ") + QString::number(gravadas_) +
+                        QString::fromUtf8(gravadas_ == 1 ? " leitura em " : " leituras em ") +
+                        QFile::decodeName(arquivo_.c_str()));
+  arquivo_.clear();
+  MostraBotoes();
+}
+
+void TFrmLeiturasContinuas::MostraArquivo() {
+  if (arquivo_.empty()) return;
+  // While the run is stopped the file waits for it: nothing is written.
+  const QString nome = QFile::decodeName(arquivo_.c_str());
+  const QString quantas =
+      QString::number(gravadas_) + QString::fromUtf8(gravadas_ == 1 ? " leitura" : " leituras");
+  LabelArquivo->setText(rodando_ ? "Gravando em " + nome + " (" + quantas + ")"
+                                 : Q("Gravação em ") + nome + " (" + quantas +
+                                       Q("), parada até Iniciar"));
 }
 
 void TFrmLeiturasContinuas::Grava(const quorix::TLeitura& leitura) {
@@ -484,8 +509,7 @@ void TFrmLeiturasContinuas::Grava(const quorix::TLeitura& leitura) {
   const QString nome = QFile::decodeName(arquivo_.c_str());
   if (vcl::AppendToFile(arquivo_, quorix::LinhaCsv(leitura), quorix::CabecalhoCsv(), &razao)) {
     ++gravadas_;
-    LabelArquivo->setText("Gravando em " + nome + " (" + QString::number(gravadas_) +
-                          QString::fromUtf8(gravadas_ == 1 ? " leitura)" : " leituras)"));
+    MostraArquivo();
     return;
   }
   // The run goes on; the next reading tries again.
@@ -544,6 +568,8 @@ void TFrmLeiturasContinuas::MostraBotoes() {
   PbParar->setEnabled(rodando_);
   PbIniciarTeste->setEnabled(estadoTeste_ == TEstadoTeste::kParado);
   PbEncerrarTeste->setEnabled(estadoTeste_ == TEstadoTeste::kEmCurso);
+  PbEncerrarGravacao->setEnabled(!arquivo_.empty());
+  MostraArquivo();
 }
 
 void TFrmLeiturasContinuas::Status(const std::string& texto) { LabelStatus->setText(Q(texto)); }

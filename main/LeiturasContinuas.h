@@ -58,6 +58,8 @@ class TFrmLeiturasContinuas : public vcl::TForm {
   QLabel* LabelMensagemTeste = nullptr;
   // Readings on file.
   QPushButton* PbGravar = nullptr;
+  // Stops writing to the file "Gravar em arquivo…" chose.
+  QPushButton* PbEncerrarGravacao = nullptr;
   QPushButton* PbSalvar = nullptr;
   QLabel* LabelArquivo = nullptr;
   // What the run is doing, and its last error.
@@ -86,6 +88,7 @@ class TFrmLeiturasContinuas : public vcl::TForm {
   void PbIniciarTesteClick();
   void PbEncerrarTesteClick();
   void PbGravarClick();
+  void PbEncerrarGravacaoClick();
   void PbSalvarClick();
 
  protected:
@@ -116,6 +119,8 @@ class TFrmLeiturasContinuas : public vcl::TForm {
   void MostraEstatisticas();
   void MostraTeste();
   void MostraBotoes();
+  // The file readings go to, and whether they go now.
+  void MostraArquivo();
   void Status(const std::string& texto);
   std::string Hora() const;
 

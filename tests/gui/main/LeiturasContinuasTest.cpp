@@ -352,6 +352,34 @@ TEST_F(Leituras, EveryReadingIsOnTheDiskAsItComesAndTheRunGoesOnWhenAWriteFails)
                                      "/no-such-folder/x.csv\r\narquivo ou pasta não existe"});
 }
 
+TEST_F(Leituras, RecordingSaysWhenItWaitsAndEndsWhenAskedTo) {
+  vcl::ScopedScriptedFileDialogs arquivos;
+  const std::string caminho = pasta.Path() + "/leituras.csv";
+  EXPECT_FALSE(janela->PbEncerrarGravacao->isEnabled());
+  arquivos.Choose(caminho);
+  janela->PbGravar->click();
+  EXPECT_TRUE(janela->PbEncerrarGravacao->isEnabled());
+  EXPECT_EQ(Utf8(janela->LabelArquivo->text()),
+            "Gravação em " + caminho + " (0 leituras), parada até Iniciar");
+  const vcl::Millis inicio = clock.Now();
+  janela->PbIniciar->click();
+  Leitura(1000, 500);
+  EXPECT_EQ(Utf8(janela->LabelArquivo->text()), "Gravando em " + caminho + " (1 leitura)");
+  janela->PbParar->click();
+  EXPECT_EQ(Utf8(janela->LabelArquivo->text()),
+            "Gravação em " + caminho + " (1 leitura), parada até Iniciar");
+
+  janela->PbEncerrarGravacao->click();
+  EXPECT_FALSE(janela->PbEncerrarGravacao->isEnabled());
+  EXPECT_EQ(Utf8(janela->LabelArquivo->text()), "Gravação encerrada: 1 leitura em " + caminho);
+  // Readings go on without the file.
+  janela->PbIniciar->click();
+  clock.Advance(inicio + 2000 - clock.Now());
+  Leitura(1001, 501);
+  EXPECT_EQ(Linhas(Conteudo(caminho)), 2u);
+  EXPECT_EQ(janela->Leituras().size(), 2u);
+}
+
 TEST_F(Leituras, TheTimedTestReadsTheTotalAnewAndGivesVolumeAndMeans) {
   const vcl::Millis t0 = clock.Now();
   // The test starts the readings, which its mean needs.
