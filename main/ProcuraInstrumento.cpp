@@ -11,9 +11,6 @@ namespace ins = instrumento;
 
 namespace {
 
-constexpr std::int64_t kVelocidades[] = {110,   300,   600,   1200,  2400,  4800,  9600,
-                                         14400, 19200, 38400, 56000, 57600, 115200};
-
 // 2400 is the instrument's factory speed; 9600 and 19200 are what Modbus
 // networks are mostly set to; the rest of the dialog's common speeds follow.
 constexpr TBaudRate kOrdem[] = {br2400, br9600,  br19200, br4800,
@@ -85,7 +82,7 @@ std::size_t BytesRespostaCompleta() {
 std::int64_t EsperaMs(const TAjusteLinha& ajuste) {
   const auto bytes = static_cast<std::int64_t>(ins::kFrameSize + BytesRespostaCompleta());
   const std::int64_t meiosBits = bytes * MeiosBitsPorCaractere(ajuste);
-  const std::int64_t porSegundo = 2 * kVelocidades[ajuste.baud];
+  const std::int64_t porSegundo = 2 * std::int64_t{BaudRateBps(ajuste.baud)};
   // Rounded up: a wait a fraction short would cut the reply's last byte.
   return (meiosBits * 1000 + porSegundo - 1) / porSegundo + ins::kEndOfReplyMs;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Contraste.h"
 #include "QtVcl.h"
 
 namespace {
@@ -28,19 +29,13 @@ constexpr std::int64_t kTudoMinimoMs = kMinutoMs;
 // than that add only points to the PDF.
 constexpr int kColunasMax = 2000;
 
-double Linear(double canal) {
-  return canal <= 0.04045 ? canal / 12.92 : std::pow((canal + 0.055) / 1.055, 2.4);
-}
-
-double Luminancia(const QColor& cor) {
-  return 0.2126 * Linear(cor.redF()) + 0.7152 * Linear(cor.greenF()) + 0.0722 * Linear(cor.blueF());
-}
-
 // The contrast ratio of two colours, as accessibility guidelines measure it.
 double Contraste(const QColor& a, const QColor& b) {
-  const double la = Luminancia(a);
-  const double lb = Luminancia(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  const auto rgb = [](const QColor& c) {
+    return vcl::TRgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                     static_cast<std::uint8_t>(c.blue())};
+  };
+  return vcl::RazaoContraste(rgb(a), rgb(b));
 }
 
 // Each series keeps its hue in any palette; of its deep and its light shade

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "Dialogs.h"
@@ -42,6 +43,14 @@ constexpr DWORD BaudRates[] = {110,   300,   600,   1200,  2400,  4800,  9600,
                                14400, 19200, 38400, 56000, 57600, 115200};
 
 std::string WithCode(const char* text, DWORD code) { return text + vcl::IntToStr(code); }
+
+}  // namespace
+
+std::uint32_t BaudRateBps(TBaudRate BaudRate) {
+  return BaudRate < std::size(BaudRates) ? BaudRates[BaudRate] : 0;
+}
+
+namespace {
 
 // Settings files can carry any byte into an enumeration; the device block
 // must never be built from a value outside its list.

@@ -38,6 +38,10 @@ enum TBaudRate : std::uint8_t {
   br57600,
   br115200
 };
+// Bits per second of a speed; 0 for an ordinal past the last, as a
+// hand-edited settings file may hold.
+std::uint32_t BaudRateBps(TBaudRate BaudRate);
+
 enum TPortType : std::uint8_t { COM1, COM2, COM3, COM4, COM5, COM6, COM7, COM8 };
 enum TStopBits : std::uint8_t { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
 // Number of data bits = ordinal + 5.

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr const char* kVelocidades[] = {"110",   "300",   "600",   "1200",  "2400",
-                                        "4800",  "9600",  "14400", "19200", "38400",
-                                        "56000", "57600", "115200"};
 constexpr char kParidades[] = {'N', 'O', 'E', 'M', 'S'};
 constexpr const char* kParadas[] = {"1", "1.5", "2"};
 
@@ -20,7 +17,8 @@ bool Dentro(const Tabela& tabela, unsigned indice) {
 std::string ResumoQuadro(TBaudRate baud, TDataBits dados, TParityBits paridade, TStopBits parada) {
   // Settings come from a file the technician may have edited: an ordinal
   // out of range shows as "?" rather than reading past a table.
-  std::string texto = Dentro(kVelocidades, baud) ? kVelocidades[baud] : "?";
+  const std::uint32_t bps = BaudRateBps(baud);
+  std::string texto = bps ? std::to_string(bps) : "?";
   texto += ' ';
   texto += dados <= dbEight ? static_cast<char>('5' + dados) : '?';
   texto += Dentro(kParidades, paridade) ? kParidades[paridade] : '?';
