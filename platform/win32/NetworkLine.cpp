@@ -388,7 +388,7 @@ class NetworkLine final : public Line {
   }
 
   void Retry(Clock::time_point now) {
-    close(Probe);
+    if (Probe >= 0) close(Probe);
     Probe = -1;
     NextTry = now + ReconnectPause(++Failures);
   }

@@ -153,11 +153,8 @@ void Session::Receive(std::string_view bytes, std::string& data, std::string& an
     const auto b = static_cast<std::uint8_t>(c);
     switch (parse_) {
       case Parse::Data:
-        if (b == kIac) {
-          parse_ = Parse::Iac;
-        } else {
-          data += c;
-        }
+        // The run above stopped at this IAC.
+        parse_ = Parse::Iac;
         break;
       case Parse::Iac:
         if (b == kIac) {
