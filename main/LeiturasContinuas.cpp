@@ -134,6 +134,8 @@ void TFrmLeiturasContinuas::CriaControles() {
 
   // The trend brings its own span box.
   Tendencia = Add(new TTendencia(this), "Tendencia");
+  // "Tudo" and the report's trend reach back as far as the readings kept.
+  Tendencia->SetCapacidade(kMaxLeituras);
   Tendencia->setMinimumSize(560, 220);
   Tendencia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(Tendencia, 1);

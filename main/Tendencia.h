@@ -38,6 +38,7 @@ class TTendencia : public QWidget {
   // Keeps up to `pontos` readings from now on; the newest of those kept so
   // far stay.
   void SetCapacidade(std::size_t pontos);
+  std::size_t Capacidade() const { return serie_.Capacidade(); }
 
   // Renders the plot into a painter's rectangle, for the PDF report: in a
   // paper's colours (dark lines on white) whatever the screen's palette, and

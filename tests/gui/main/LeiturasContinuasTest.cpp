@@ -140,6 +140,7 @@ TEST_F(Leituras, RequestsGoOneAtATimeAtTheIntervalAndShowAsOnThePanel) {
 
   ASSERT_EQ(janela->Leituras().size(), 1u);
   EXPECT_EQ(janela->Tendencia->Pontos(), 1u) << "each reading kept reaches the trend";
+  EXPECT_GE(janela->Tendencia->Capacidade(), TFrmLeiturasContinuas::kMaxLeituras);
   const quorix::TLeitura& lida = janela->Leituras().front();
   EXPECT_EQ(lida.momento.utcMs, kUtc + inicio);
   EXPECT_EQ(lida.textoVazao, "123.4");
