@@ -153,6 +153,8 @@ struct TTendencia::Quadro {
 TTendencia::TTendencia(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QString::fromUtf8("Tendência da vazão"));
   setMouseTracking(true);
+  // Its paint covers every pixel, so what lies behind it is not painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   rotuloPeriodo_ = new QLabel(QString::fromUtf8("Período:"), this);
   rotuloPeriodo_->setObjectName("LbPeriodo");
   periodo_ = new QComboBox(this);
@@ -301,6 +303,12 @@ TTendencia::Quadro TTendencia::Monta(const QRect& area, int alturaCabecalho, int
 }
 
 void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& cores) const {
+  DesenhaFundo(pintor, q, cores);
+  DesenhaEixoTotal(pintor, q, cores);
+  DesenhaLinhas(pintor, q, cores);
+}
+
+void TTendencia::DesenhaFundo(QPainter& pintor, const Quadro& q, const Cores& cores) const {
   pintor.save();
   pintor.setRenderHint(QPainter::Antialiasing, true);
   pintor.fillRect(q.area, cores.fundo);
@@ -354,7 +362,6 @@ void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& c
   // The value axes: flow on the left, total on the right, each with its
   // unit above its labels in the series' colour.
   const int rotuloEsq = static_cast<int>(g.left()) - q.marca - q.folga;
-  const int rotuloDir = static_cast<int>(g.right()) + q.marca + q.folga;
   for (const double m : q.vazao.marcas) {
     const double y = q.YVazao(m);
     pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
@@ -362,14 +369,6 @@ void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& c
     pintor.setPen(cores.texto);
     pintor.drawText(QRectF(q.area.left(), y - letra / 2.0, rotuloEsq - q.area.left(), letra),
                     Qt::AlignRight | Qt::AlignVCenter, Numero(m, q.vazao.decimais));
-  }
-  for (const double m : q.total.marcas) {
-    const double y = q.YTotal(m);
-    pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
-    pintor.drawLine(QPointF(g.right(), y), QPointF(g.right() + q.marca, y));
-    pintor.setPen(cores.texto);
-    pintor.drawText(QRectF(rotuloDir, y - letra / 2.0, q.area.right() + 1 - rotuloDir, letra),
-                    Qt::AlignLeft | Qt::AlignVCenter, Numero(m, q.total.decimais));
   }
   const double linhaUnidade = g.top() - letra / 2.0 - letra;
   pintor.setPen(cores.vazao);
@@ -397,6 +396,30 @@ void TTendencia::DesenhaQuadro(QPainter& pintor, const Quadro& q, const Cores& c
     fimAnterior = esquerda + largura;
   }
 
+  pintor.restore();
+}
+
+void TTendencia::DesenhaEixoTotal(QPainter& pintor, const Quadro& q, const Cores& cores) const {
+  pintor.save();
+  pintor.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF& g = q.grafico;
+  const int letra = q.alturaLetra;
+  const int rotuloDir = static_cast<int>(g.right()) + q.marca + q.folga;
+  for (const double m : q.total.marcas) {
+    const double y = q.YTotal(m);
+    pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
+    pintor.drawLine(QPointF(g.right(), y), QPointF(g.right() + q.marca, y));
+    pintor.setPen(cores.texto);
+    pintor.drawText(QRectF(rotuloDir, y - letra / 2.0, q.area.right() + 1 - rotuloDir, letra),
+                    Qt::AlignLeft | Qt::AlignVCenter, Numero(m, q.total.decimais));
+  }
+  pintor.restore();
+}
+
+void TTendencia::DesenhaLinhas(QPainter& pintor, const Quadro& q, const Cores& cores) const {
+  pintor.save();
+  pintor.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF& g = q.grafico;
   pintor.setClipRect(g);
   // Where a column holds more than two points, which happens when readings
   // are denser than pixels, its middle ones (its lowest and highest) are
@@ -535,11 +558,32 @@ QSize TTendencia::minimumSizeHint() const {
 }
 
 void TTendencia::paintEvent(QPaintEvent*) {
-  QPainter pintor(this);
   const Cores cores = Cores::De(palette());
-  const Quadro quadro =
-      Monta(rect(), AlturaCabecalho(), FimLegenda(), fontMetrics(), devicePixelRatioF());
-  DesenhaQuadro(pintor, quadro, cores);
+  const qreal escala = devicePixelRatioF();
+  const Quadro quadro = Monta(rect(), AlturaCabecalho(), FimLegenda(), fontMetrics(), escala);
+  // The legend, grid, frame and labels are most of a repaint's cost and
+  // stay the same from one reading to the next while the span and the flow's
+  // axis do: they are kept as a picture, drawn again when something they are
+  // drawn from has changed. The total's axis is left out of it, as a total
+  // that counts on moves its scale at almost every reading of a short run.
+  const Chave chave{quadro.area,           quadro.alturaCabecalho, quadro.fimLegenda,
+                    quadro.grafico,        quadro.inicio,          quadro.fim,
+                    quadro.vazao.inicio,   quadro.vazao.fim,       quadro.vazao.marcas,
+                    quadro.vazao.decimais, quadro.tempo.marcas,    DeslocamentoLocal(quadro.inicio),
+                    quadro.formatoTempo,   unidadeVazao_,          unidadeTotal_,
+                    palette().cacheKey(),  font().key(),           escala};
+  if (fundo_.isNull() || !(chave == chaveFundo_)) {
+    if (fundo_.size() != size() * escala) fundo_ = QPixmap(size() * escala);
+    fundo_.setDevicePixelRatio(escala);
+    QPainter pintor(&fundo_);
+    pintor.setFont(font());
+    DesenhaFundo(pintor, quadro, cores);
+    chaveFundo_ = chave;
+  }
+  QPainter pintor(this);
+  pintor.drawPixmap(0, 0, fundo_);
+  DesenhaEixoTotal(pintor, quadro, cores);
+  DesenhaLinhas(pintor, quadro, cores);
   if (cursorX_) DesenhaCursor(pintor, quadro, cores, *cursorX_);
 }
 

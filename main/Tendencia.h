@@ -5,11 +5,14 @@
 // pixel column, so a day of readings draws as fast as a few minutes.
 #pragma once
 
+#include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "SerieTendencia.h"
 
@@ -67,6 +70,11 @@ class TTendencia : public QWidget {
   Quadro Monta(const QRect& area, int alturaCabecalho, int fimLegenda, const QFontMetrics& metricas,
                qreal pixelsPorPonto) const;
   void DesenhaQuadro(QPainter& pintor, const Quadro& quadro, const Cores& cores) const;
+  // The parts of a drawing, in their order: all but the total's axis and
+  // the series, the total's axis, the series.
+  void DesenhaFundo(QPainter& pintor, const Quadro& quadro, const Cores& cores) const;
+  void DesenhaEixoTotal(QPainter& pintor, const Quadro& quadro, const Cores& cores) const;
+  void DesenhaLinhas(QPainter& pintor, const Quadro& quadro, const Cores& cores) const;
   void DesenhaCursor(QPainter& pintor, const Quadro& quadro, const Cores& cores, int x) const;
   QString TextoEm(const Quadro& quadro, int x) const;
   int AlturaCabecalho() const;
@@ -88,6 +96,25 @@ class TTendencia : public QWidget {
     quorix::TTracos tracos;
   };
   mutable TDesbaste desbaste_;
+  // What the background picture was drawn from.
+  struct Chave {
+    QRect area;
+    int alturaCabecalho, fimLegenda;
+    QRectF grafico;
+    std::int64_t inicio, fim;
+    double vazaoInicio, vazaoFim;
+    std::vector<double> vazaoMarcas;
+    int vazaoDecimais;
+    std::vector<std::int64_t> tempoMarcas;
+    std::int64_t deslocamento;
+    QString formatoTempo, unidadeVazao, unidadeTotal;
+    qint64 paleta;
+    QString fonte;
+    qreal escala;
+    bool operator==(const Chave&) const = default;
+  };
+  QPixmap fundo_;
+  Chave chaveFundo_{};
   QString unidadeVazao_;
   QString unidadeTotal_;
   Janela janela_ = Janela::Min30;

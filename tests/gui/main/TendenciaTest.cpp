@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -288,6 +290,44 @@ TEST_F(Tendencia, BothLinesStandOutInALightAndInADarkPalette) {
   EXPECT_GT(brancos, papel.width() * papel.height() * 3 / 4);
   EXPECT_GE(Procura(papel, 40, DaVazao).esquerda, 0);
   EXPECT_GE(Procura(papel, 40, DoTotal).esquerda, 0);
+}
+
+// A repaint after each change looks exactly as the same state drawn by a
+// widget that never painted before: nothing of an earlier picture stays.
+TEST_F(Tendencia, EachRepaintLooksAsAFreshDrawing) {
+  QPalette escura;
+  escura.setColor(QPalette::Window, QColor(45, 45, 45));
+  escura.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  escura.setColor(QPalette::Base, QColor(25, 25, 25));
+  escura.setColor(QPalette::Text, QColor(230, 230, 230));
+  const std::vector<std::pair<const char*, std::function<void(TTendencia&)>>> passos = {
+      {"first readings",
+       [](TTendencia& t) {
+         for (int i = 0; i < 20; ++i) t.Acrescenta(kT0 + i * 1000, 5, 1000 + i);
+       }},
+      {"a reading within the scales", [](TTendencia& t) { t.Acrescenta(kT0 + 20'000, 5, 1020); }},
+      {"a flow beyond the scale", [](TTendencia& t) { t.Acrescenta(kT0 + 21'000, 900, 1021); }},
+      {"units", [](TTendencia& t) { t.SetUnidades("m3/h", "m3"); }},
+      {"a dark palette", [&](TTendencia& t) { t.setPalette(escura); }},
+      {"a shorter span", [](TTendencia& t) { t.SetJanela(TTendencia::Janela::Min5); }},
+      {"a span past its length",
+       [](TTendencia& t) {
+         for (int i = 0; i < 400; ++i) t.Acrescenta(kT0 + 22'000 + i * 1000, 5 + i % 7, 1022 + i);
+       }},
+      {"a larger widget", [](TTendencia& t) { t.resize(700, 320); }},
+      {"cleared", [](TTendencia& t) { t.Limpa(); }},
+  };
+  for (std::size_t i = 0; i < passos.size(); ++i) {
+    SCOPED_TRACE(passos[i].first);
+    passos[i].second(tendencia);
+    const QImage depois = Imagem();
+    TTendencia nova;
+    nova.resize(640, 300);
+    nova.SetUnidades({}, {});
+    for (std::size_t j = 0; j <= i; ++j) passos[j].second(nova);
+    nova.show();
+    EXPECT_EQ(depois, nova.grab().toImage());
+  }
 }
 
 TEST_F(Tendencia, IsNamedForScreenReaders) {
