@@ -18,9 +18,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +30,7 @@
 #include "ModbusRtu.h"
 #include "PtyLine.h"
 #include "QtVcl.h"
+#include "RazaoCpu.h"
 #include "TabLinear.h"
 
 namespace {
@@ -220,31 +219,6 @@ BENCHMARK(BM_LeituraNua)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Prints, after the usual table, the run's CPU against the bare program's:
-// the medians of three runs.
-class ComRazao : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto janela = cpu_.find("BM_LeituraContinua/iterations:5/repeats:3/process_time");
-    const auto nu = cpu_.find("BM_LeituraNua/iterations:5/repeats:3/process_time");
-    if (janela == cpu_.end() || nu == cpu_.end() || nu->second <= 0) return;
-    std::printf("continuous run at 1 s (CPU per tick)      window / bare = %.2f\n",
-                janela->second / nu->second);
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,7 +226,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ComRazao reporter;
+  quorix_bench::TRelatorRazaoCpu reporter(
+      "window / bare", {{"continuous run at 1 s (CPU per tick)",
+                         "BM_LeituraContinua/iterations:5/repeats:3/process_time",
+                         "BM_LeituraNua/iterations:5/repeats:3/process_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -13,7 +13,6 @@
 //   over the same kind of line, with the same 100 ms end-of-reply timer.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 
 #include "Monitor.h"
@@ -33,7 +32,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -42,6 +40,7 @@
 #include "MonitorView.h"
 #include "PtyLine.h"
 #include "QtVcl.h"
+#include "RazaoCpu.h"
 #endif
 
 namespace {
@@ -330,45 +329,6 @@ BENCHMARK(BM_CicloNu)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Prints, after the usual table, each measured figure against the bare
-// program's at the same size: the medians of three runs, as the machine's
-// other load moves single runs by a third.
-class ComRazao : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* pares[][3] = {
-        {"exchange written and painted, line 1",
-         "BM_DisplayPortaComVista/lines:1/paint:1/repeats:3", "BM_TrocaCaixaNua/lines:1/repeats:3"},
-        {"exchange written and painted, line 2999",
-         "BM_DisplayPortaComVista/lines:2997/paint:1/repeats:3",
-         "BM_TrocaCaixaNua/lines:2997/repeats:3"},
-        {"request and reply cycle (CPU), line 1",
-         "BM_CicloJanela/lines:1/iterations:40/repeats:3/process_time",
-         "BM_CicloNu/lines:1/iterations:40/repeats:3/process_time"},
-        {"request and reply cycle (CPU), line 2999",
-         "BM_CicloJanela/lines:2997/iterations:40/repeats:3/process_time",
-         "BM_CicloNu/lines:2997/iterations:40/repeats:3/process_time"},
-    };
-    for (const auto& par : pares) {
-      const auto monitor = cpu_.find(par[1]);
-      const auto nu = cpu_.find(par[2]);
-      if (monitor == cpu_.end() || nu == cpu_.end() || nu->second <= 0) continue;
-      std::printf("%-42s monitor / bare = %.2f\n", par[0], monitor->second / nu->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
 #endif
 
 }  // namespace
@@ -381,7 +341,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifdef QUORIX_BENCH_VIEW
-  ComRazao reporter;
+  quorix_bench::TRelatorRazaoCpu reporter(
+      "monitor / bare",
+      {{"exchange written and painted, line 1", "BM_DisplayPortaComVista/lines:1/paint:1/repeats:3",
+        "BM_TrocaCaixaNua/lines:1/repeats:3"},
+       {"exchange written and painted, line 2999",
+        "BM_DisplayPortaComVista/lines:2997/paint:1/repeats:3",
+        "BM_TrocaCaixaNua/lines:2997/repeats:3"},
+       {"request and reply cycle (CPU), line 1",
+        "BM_CicloJanela/lines:1/iterations:40/repeats:3/process_time",
+        "BM_CicloNu/lines:1/iterations:40/repeats:3/process_time"},
+       {"request and reply cycle (CPU), line 2999",
+        "BM_CicloJanela/lines:2997/iterations:40/repeats:3/process_time",
+        "BM_CicloNu/lines:2997/iterations:40/repeats:3/process_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
 #else
   benchmark::RunSpecifiedBenchmarks();
