@@ -60,6 +60,22 @@ inline std::pair<QWidget*, QWidget*> LadoALado(QWidget* a, QWidget* b) {
   return {a, b};
 }
 
+// The steps of a round of the Tab chain that go back in reading order,
+// written as "de -> para; ": in screen order only the step from the last
+// control to the first does.
+inline std::string PassosParaTras(const std::vector<QWidget*>& paradas) {
+  std::string passos;
+  for (std::size_t i = 0; i < paradas.size(); ++i) {
+    QWidget* proxima = paradas[(i + 1) % paradas.size()];
+    const auto [a, b] = LadoALado(paradas[i], proxima);
+    if (a != b && AntesNaLeitura(b->geometry(), a->geometry())) {
+      passos += paradas[i]->objectName().toStdString() + " -> " +
+                proxima->objectName().toStdString() + "; ";
+    }
+  }
+  return passos;
+}
+
 // A caption that does not show whole in its control: "Objeto: texto".
 inline std::vector<std::string> TextosCortados(QWidget* janela) {
   std::vector<std::string> cortados;

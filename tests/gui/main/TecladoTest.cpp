@@ -4,6 +4,8 @@
 // contrast on a dark desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
@@ -66,17 +68,8 @@ class Teclado : public Janelas {
     }
     // Round the window once, so one step only goes back up: from the last
     // control to the first.
-    int paraTras = 0;
-    std::string passos;
-    for (std::size_t i = 0; i < paradas.size(); ++i) {
-      const auto [a, b] = LadoALado(paradas[i], paradas[(i + 1) % paradas.size()]);
-      if (a != b && AntesNaLeitura(b->geometry(), a->geometry())) {
-        ++paraTras;
-        passos += Utf8(paradas[i]->objectName()) + " -> " +
-                  Utf8(paradas[(i + 1) % paradas.size()]->objectName()) + "; ";
-      }
-    }
-    EXPECT_EQ(paraTras, 1) << passos;
+    const std::string passos = quorix_test::PassosParaTras(paradas);
+    EXPECT_EQ(std::count(passos.begin(), passos.end(), ';'), 1) << passos;
   }
 };
 

@@ -3,6 +3,8 @@
 // whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -14,9 +16,6 @@
 #include "CommForm.h"
 
 namespace {
-
-using quorix_test::AntesNaLeitura;
-using quorix_test::LadoALado;
 
 std::string Texto(QObject* objeto, QAccessible::Text qual) {
   QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(objeto);
@@ -100,17 +99,8 @@ TEST(CommFormAcesso, TabReachesEveryListGroupBoxAndPresetInScreenOrder) {
       for (QWidget* w : paradas) alcancado = alcancado || grupo->isAncestorOf(w);
       EXPECT_TRUE(alcancado) << grupo->objectName().toStdString();
     }
-    int paraTras = 0;
-    std::string passos;
-    for (std::size_t i = 0; i < paradas.size(); ++i) {
-      const auto [a, b] = LadoALado(paradas[i], paradas[(i + 1) % paradas.size()]);
-      if (a != b && AntesNaLeitura(b->geometry(), a->geometry())) {
-        ++paraTras;
-        passos += paradas[i]->objectName().toStdString() + " -> " +
-                  paradas[(i + 1) % paradas.size()]->objectName().toStdString() + "; ";
-      }
-    }
-    EXPECT_EQ(paraTras, 1) << passos;
+    const std::string passos = quorix_test::PassosParaTras(paradas);
+    EXPECT_EQ(std::count(passos.begin(), passos.end(), ';'), 1) << passos;
   }
 }
 
