@@ -91,7 +91,7 @@ bool FollowLinks(const std::string& path, std::string& target, int& error) {
       return false;
     }
     const std::string text(link, static_cast<std::size_t>(length));
-    if (text.front() == '/') {
+    if (!text.empty() && text.front() == '/') {
       target = text;
     } else {
       const std::string folder = FolderOf(target);
