@@ -167,7 +167,9 @@ bool TSenhaTabela::Define(std::string_view senha, std::string& motivo) const {
     motivo = "out of memory";
     return false;
   }
-  return vcl::SaveFileAtomically(caminho_, FormataArquivoSenha(hash), &motivo);
+  // Anyone who reads the hash can try passwords against it at leisure.
+  return vcl::SaveFileAtomically(caminho_, FormataArquivoSenha(hash), &motivo,
+                                 vcl::FileAccess::kOwnerOnly);
 }
 
 }  // namespace quorix

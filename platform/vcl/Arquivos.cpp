@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -56,12 +60,112 @@ std::string SystemMessage(DWORD code) {
 
 std::string SystemMessage(int code) { return RazaoDoSistema(code); }
 
-// The folder part of a path, for flushing the rename to the disk.
+// The folder part of a path: where the temporary file goes, and what is
+// flushed after the rename.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+bool Fail(std::string* reason, int error) {
+  SetReason(reason, SystemMessage(error));
+  return false;
+}
+
+// The file a path names once the symbolic links at its end are followed, so
+// that a save through a link replaces the link's target and the link stays.
+// A link whose target is missing leads to where that target would be, as a
+// write through it would. Links among the folders on the way are the
+// system's to follow.
+bool FollowLinks(const std::string& path, std::string& target, int& error) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof link) {
+      error = length < 0 ? errno : ENAMETOOLONG;
+      return false;
+    }
+    const std::string text(link, static_cast<std::size_t>(length));
+    if (!text.empty() && text.front() == '/') {
+      target = text;
+    } else {
+      const std::string folder = FolderOf(target);
+      target = (folder == "/" ? "" : folder) + "/" + text;
+    }
+  }
+  error = ELOOP;
+  return false;
+}
+
+// The process that made a temporary file, when `name` is one of the names
+// this tool gives its temporary files ("NAME.~PID-N-T.tmp"); 0 otherwise.
+pid_t TemporaryOwner(const std::string& name) {
+  constexpr std::string_view kEnd = ".tmp";
+  const std::size_t start = name.rfind(".~");
+  if (start == std::string::npos || name.size() < start + 2 + kEnd.size() ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+    return 0;
+  const std::string middle = name.substr(start + 2, name.size() - kEnd.size() - start - 2);
+  // Three runs of digits with a dash between each.
+  int runs = 0;
+  bool inDigits = false;
+  for (const char c : middle) {
+    if (c >= '0' && c <= '9') {
+      if (!inDigits) ++runs;
+      inDigits = true;
+    } else if (c == '-' && inDigits) {
+      inDigits = false;
+    } else {
+      return 0;
+    }
+  }
+  if (runs != 3 || !inDigits) return 0;
+  const std::string digits = middle.substr(0, middle.find('-'));
+  if (digits.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+// A save killed half-way leaves its temporary file behind, where the open
+// dialog lists it among every file. The next save in that folder removes
+// those of processes that no longer run; a running process's may be a save
+// under way in a second instance.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    const pid_t owner = TemporaryOwner(entry->d_name);
+    if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+      ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
+// Gives the new file the old one's owner and group. Only root may give a
+// file away; anyone may still give it a group of their own, so that is
+// tried when the owner cannot be kept.
+void KeepOwner(int fd, const struct stat& old) {
+  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+    return;  // Neither: the file stays the process's own.
+}
+
+void FlushFolder(const std::string& path) {
+  // The rename is on the disk only once its folder is; a folder that cannot
+  // be flushed (some network file systems) still holds the whole new file.
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -83,7 +187,10 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 #ifdef _WIN32
 
-bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason) {
+// A file made on Windows takes the access list of its folder, which for the
+// start folder is the user's own, so the access asked for changes nothing.
+bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason,
+                        FileAccess) {
   std::string temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -175,44 +282,101 @@ bool AppendToFile(const std::string& path, const std::string& bytes, const std::
 
 #else
 
-bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason) {
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = TemporaryName(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+namespace {
+
+// Writes the new contents over a file that other names share, so that they
+// all see them. The contents are complete on the disk in `temporary` first;
+// that file is then renamed to a name the clean-up of leftovers leaves
+// alone, so that when this write fails part-way or the process dies during
+// it, the whole new contents are still there to be copied over the file.
+bool WriteInPlace(const std::string& target, const std::string& temporary, const std::string& bytes,
+                  FileAccess access, std::string* reason) {
+  const std::string copy = temporary.substr(0, temporary.size() - 4) + ".novo";
+  if (::rename(temporary.c_str(), copy.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return Fail(reason, error);
   }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    SetReason(reason, SystemMessage(errno));
-    return false;
+    // Nothing of the file was touched: the copy is of no use.
+    const int error = errno;
+    ::unlink(copy.c_str());
+    return Fail(reason, error);
   }
-  struct stat old {};
-  bool ok = true;
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  // Only the file's owner may narrow it; another user's file keeps its mode
+  // and takes the contents all the same.
+  if (access == FileAccess::kOwnerOnly) ::fchmod(fd, 0600);
+  bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+            ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!ok) {
+    SetReason(reason,
+              SystemMessage(error) + "; o conteúdo novo completo ficou em \"" + copy + "\"");
+    return false;
+  }
+  ::unlink(copy.c_str());
+  FlushFolder(target);
+  return true;
+}
+
+}  // namespace
+
+bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason,
+                        FileAccess access) {
+  std::string target;
+  int error = 0;
+  if (!FollowLinks(path, target, error)) return Fail(reason, error);
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Fail(reason, EISDIR);
+  // A rename needs only the folder's permission, so a file the user may not
+  // write would be replaced all the same. The effective user is the one
+  // that counts, as for an open.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Fail(reason, errno);
+  RemoveStaleTemporaries(FolderOf(target));
+
+  std::string temporary;
+  int fd = -1;
+  const mode_t created = access == FileAccess::kOwnerOnly ? 0600 : 0666;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = TemporaryName(target);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail(reason, errno);
+  const bool replacing = exists && S_ISREG(old.st_mode);
+  // A file the process may not give away becomes its own, which its user
+  // can still read and write: no reason to refuse the save.
+  if (replacing) KeepOwner(fd, old);
+  // After the owner, since giving a file away clears its set-id bits.
+  bool ok = true;
+  if (access == FileAccess::kOwnerOnly)
+    ok = ::fchmod(fd, 0600) == 0;
+  else if (replacing)
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && replacing && old.st_nlink > 1)
+    return WriteInPlace(target, temporary, bytes, access, reason);
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    SetReason(reason, SystemMessage(error));
-    return false;
+    return Fail(reason, error);
   }
-  // The rename is on the disk only once its folder is; a folder that cannot
-  // be flushed (some network file systems) still holds the whole new file.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  FlushFolder(target);
   return true;
 }
 

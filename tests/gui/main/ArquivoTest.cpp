@@ -2,6 +2,7 @@
 // driven through the main window's controls with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include "FileDialogs.h"
 #include "Janelas.h"
 #include "QtVcl.h"
+#include "SemPrivilegio.h"
 
 namespace {
 
@@ -197,6 +199,41 @@ TEST_F(Arquivo, AFailedSaveIsReportedWithTheNameAndTheReasonAndLeavesNoFile) {
   }
   EXPECT_FALSE(fs::exists(pasta.Path() + "/sumiu"));
   EXPECT_TRUE(fs::is_empty(pasta.Path() + "/pasta.Qrx"));
+}
+
+// A file the technician may not write is not replaced behind their back,
+// though the folder would let it be.
+TEST_F(Arquivo, SavingOverAFileTheUserMayNotWriteIsRefusedWithTheReason) {
+  const std::string alvo = pasta.Path() + "/somente-leitura.Qrx";
+  SemPrivilegio({pasta.Path()}, [&] {
+    Escreve(alvo, "antigo");
+    ASSERT_EQ(chmod(alvo.c_str(), 0444), 0);
+    const auto antes = fs::status(alvo);
+    struct stat info {};
+    ASSERT_EQ(stat(alvo.c_str(), &info), 0);
+    Salva(alvo);
+    ASSERT_EQ(dialogos.shown().size(), 3u);
+    EXPECT_EQ(dialogos.shown()[2].text,
+              "Não foi possível salvar o arquivo:\r\n" + alvo + "\r\npermissão negada");
+    EXPECT_EQ(Texto(alvo), "antigo");
+    struct stat depois {};
+    ASSERT_EQ(stat(alvo.c_str(), &depois), 0);
+    EXPECT_EQ(depois.st_ino, info.st_ino);
+    EXPECT_EQ(fs::status(alvo).permissions(), antes.permissions());
+  });
+}
+
+// "Salva" onto a link writes the file it leads to, and the link stays.
+TEST_F(Arquivo, SavingOntoALinkWritesTheFileItLeadsTo) {
+  fs::create_directory(pasta.Path() + "/clientes");
+  const std::string arquivo = pasta.Path() + "/clientes/cliente.Qrx";
+  const std::string atalho = pasta.Path() + "/atalho.Qrx";
+  Escreve(arquivo, "antigo");
+  fs::create_symlink("clientes/cliente.Qrx", atalho);
+  Salva(atalho);
+  EXPECT_EQ(dialogos.shown().size(), 2u);
+  EXPECT_TRUE(fs::is_symlink(atalho));
+  EXPECT_EQ(Texto(arquivo).substr(0, 7), "0\r\n0\r\n0");
 }
 
 TEST_F(Arquivo, SavingOverAFileReplacesItWhole) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,20 @@ TEST_F(SenhaTabela, AFailedWriteKeepsTheOldPasswordAndSaysWhy) {
   EXPECT_FALSE(semPasta.Define("segredo", motivo));
   EXPECT_FALSE(motivo.empty());
   EXPECT_EQ(semPasta.Confere("segredo"), Resultado::rsSemSenha);
+}
+
+// Other users of the PC may not read the hash, not even from a file that an
+// older version or a copy left readable by all.
+TEST_F(SenhaTabela, TheFileIsReadableByItsOwnerAlone) {
+  const mode_t umaskAntes = umask(022);
+  std::string motivo;
+  ASSERT_TRUE(senha.Define("segredo", motivo)) << motivo;
+  EXPECT_EQ(fs::status(Caminho()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(Caminho(), fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(senha.Define("outra", motivo)) << motivo;
+  EXPECT_EQ(fs::status(Caminho()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  umask(umaskAntes);
 }
 
 TEST(HashSenha, TheProgramHashesAtTheLibrarysInteractiveCost) {

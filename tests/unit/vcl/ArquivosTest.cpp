@@ -1,6 +1,7 @@
 #include "Arquivos.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
+
+#include "SemPrivilegio.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +39,31 @@ class ArquivosTest : public ::testing::Test {
   std::size_t Entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
+  // The names in the folder that end with `end`.
+  std::vector<std::string> NamesEndingWith(const std::string& end) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+        names.push_back(name);
+    }
+    return names;
+  }
+  static ino_t Inode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+  // A process id that no process has any more.
+  static pid_t DeadProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+  }
   std::string dir_;
 };
 
@@ -55,13 +84,167 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   EXPECT_FALSE(vcl::SaveFileAtomically(Path("no-such-folder/x.Qrx"), "x", &reason));
   EXPECT_EQ("arquivo ou pasta não existe", reason);
 
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
-  const std::string path = Path("kept.Qrx");
-  ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(vcl::SaveFileAtomically(path, "new", &reason));
-  EXPECT_EQ("permissão negada", reason);
-  EXPECT_EQ("old", Contents(path));
+  // What the user may not write: the folder (no rename there), the file
+  // itself (the folder would let a rename replace it), or the file a link
+  // leads to. Nothing changes, not even the file's inode.
+  struct Case {
+    const char* name;
+    bool folderReadOnly;
+    bool fileReadOnly;
+    bool throughLink;
+  } const cases[] = {
+      {"read-only folder", true, false, false},
+      {"read-only file", false, true, false},
+      {"link to a read-only file", false, true, true},
+  };
+  quorix_test::SemPrivilegio({dir_}, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string folder = Path(c.name);
+      fs::create_directory(folder);
+      const std::string path = folder + "/kept.Qrx";
+      ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
+      const std::string named = c.throughLink ? folder + "/link.Qrx" : path;
+      if (c.throughLink) fs::create_symlink("kept.Qrx", named);
+      if (c.fileReadOnly) chmod(path.c_str(), 0444);
+      if (c.folderReadOnly) chmod(folder.c_str(), 0555);
+      const ino_t inode = Inode(path);
+      const auto entries = std::distance(fs::directory_iterator(folder), {});
+
+      std::string why;
+      EXPECT_FALSE(vcl::SaveFileAtomically(named, "new", &why));
+      EXPECT_EQ("permissão negada", why);
+      EXPECT_EQ("old", Contents(path));
+      EXPECT_EQ(inode, Inode(path));
+      EXPECT_EQ(entries, std::distance(fs::directory_iterator(folder), {}));
+      EXPECT_EQ(c.throughLink, fs::is_symlink(named));
+      chmod(folder.c_str(), 0755);
+    }
+  });
+}
+
+// The file the user named gets the new contents, whatever way the name
+// leads to it: a link stays a link to the same file, and every name of a
+// file with hard links sees the new contents.
+TEST_F(ArquivosTest, SavingThroughALinkChangesTheFileTheLinkNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> symlinks;  // name, what it holds
+    std::string hardLink;
+    std::string saved, file;
+  } const cases[] = {
+      {"relative link", {{"link.Qrx", "file.Qrx"}}, "", "link.Qrx", "file.Qrx"},
+      {"absolute link", {{"link.Qrx", Path("sub/file.Qrx")}}, "", "link.Qrx", "sub/file.Qrx"},
+      {"link to a link",
+       {{"a.Qrx", "sub/b.Qrx"}, {"sub/b.Qrx", "../file.Qrx"}},
+       "",
+       "a.Qrx",
+       "file.Qrx"},
+      {"link to a missing file", {{"link.Qrx", "sub/new.Qrx"}}, "", "link.Qrx", "sub/new.Qrx"},
+      {"hard link", {}, "other.Qrx", "file.Qrx", "file.Qrx"},
+      {"hard link, by its other name", {}, "other.Qrx", "other.Qrx", "file.Qrx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("sub"));
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    fs::create_directory(Path("sub"));
+    const bool fresh = c.file == "sub/new.Qrx";
+    if (!fresh) {
+      ASSERT_TRUE(vcl::SaveFileAtomically(Path(c.file), "old"));
+    }
+    for (const auto& [name, holds] : c.symlinks) fs::create_symlink(holds, Path(name));
+    if (!c.hardLink.empty()) fs::create_hard_link(Path(c.file), Path(c.hardLink));
+    const ino_t inode = Inode(Path(c.file));
+    const auto entries = std::distance(fs::recursive_directory_iterator(dir_), {});
+
+    ASSERT_TRUE(vcl::SaveFileAtomically(Path(c.saved), "new"));
+    EXPECT_EQ("new", Contents(Path(c.file)));
+    for (const auto& [name, holds] : c.symlinks) {
+      EXPECT_TRUE(fs::is_symlink(Path(name))) << name;
+      EXPECT_EQ(holds, fs::read_symlink(Path(name)).string());
+    }
+    if (!c.hardLink.empty()) {
+      EXPECT_EQ("new", Contents(Path(c.hardLink)));
+      EXPECT_EQ(inode, Inode(Path(c.file)));
+      EXPECT_EQ(2u, fs::hard_link_count(Path(c.file)));
+    }
+    // Nothing else is left behind, in either folder.
+    EXPECT_EQ(entries + (fresh ? 1 : 0), std::distance(fs::recursive_directory_iterator(dir_), {}));
+  }
+}
+
+// Root saving over a technician's file leaves it the technician's, with
+// the mode it had, set-id bits included.
+TEST_F(ArquivosTest, TheReplacedFileKeepsItsOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  for (const mode_t mode : {0640u, 02750u, 0444u}) {
+    SCOPED_TRACE(mode);
+    const std::string path = Path("theirs.Qrx");
+    ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
+    ASSERT_EQ(0, chown(path.c_str(), nobody->pw_uid, nobody->pw_gid));
+    ASSERT_EQ(0, chmod(path.c_str(), mode));
+    ASSERT_TRUE(vcl::SaveFileAtomically(path, "new"));
+    struct stat info {};
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ("new", Contents(path));
+    EXPECT_EQ(nobody->pw_uid, info.st_uid);
+    EXPECT_EQ(nobody->pw_gid, info.st_gid);
+    EXPECT_EQ(mode, info.st_mode & 07777);
+  }
+}
+
+// A file that holds a secret's hash is the owner's alone however it is
+// saved, and however widely an earlier copy could be read.
+TEST_F(ArquivosTest, AnOwnerOnlySaveLeavesTheFileReadableByItsOwnerAlone) {
+  const mode_t umaskWas = umask(022);
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file yet
+    bool hardLinked;
+  } const cases[] = {{"new file", 0, false},
+                     {"file readable by all", 0644, false},
+                     {"hard-linked file readable by all", 0644, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("Senha.Cnf");
+    fs::remove(path);
+    fs::remove(Path("copy.Cnf"));
+    if (c.before != 0) {
+      ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
+      chmod(path.c_str(), c.before);
+      if (c.hardLinked) fs::create_hard_link(path, Path("copy.Cnf"));
+    }
+    ASSERT_TRUE(vcl::SaveFileAtomically(path, "hash", nullptr, vcl::FileAccess::kOwnerOnly));
+    EXPECT_EQ("hash", Contents(path));
+    EXPECT_EQ(0600u, Mode(path));
+  }
+  umask(umaskWas);
+}
+
+// A save killed half-way leaves its temporary file; the next save in that
+// folder removes those of processes that are gone, and nothing else: not a
+// running instance's save under way, not a file that only looks alike.
+TEST_F(ArquivosTest, TheNextSaveRemovesTheTemporaryFilesOfSavesThatDied) {
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string alive = std::to_string(getpid());
+  const std::vector<std::string> removed = {"a.Qrx.~" + dead + "-0-812577017.tmp",
+                                            "Comm.Cnf.~" + dead + "-12-5.tmp"};
+  const std::vector<std::string> kept = {
+      "a.Qrx.~" + alive + "-0-812577017.tmp",
+      "a.Qrx.~" + dead + "-0-812577017.novo",
+      "a.Qrx.~" + dead + "-0.tmp",
+      "a.Qrx.~" + dead + "-x-1.tmp",
+      "a.Qrx." + dead + "-0-1.tmp",
+      "notes.tmp",
+  };
+  for (const auto& name : removed) std::ofstream(Path(name)) << "x";
+  for (const auto& name : kept) std::ofstream(Path(name)) << "x";
+  ASSERT_TRUE(vcl::SaveFileAtomically(Path("b.Qrx"), "new"));
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(Path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(Path(name))) << name;
 }
 
 // Two instances saving the same file in one folder: a reader sees one of the
@@ -105,6 +288,38 @@ TEST_F(ArquivosTest, AWriterKilledDuringASaveLeavesTheOldFileOrTheNew) {
     const std::string seen = Contents(path);
     EXPECT_TRUE(seen == old || seen == fresh) << "round " << round << ": " << seen.size();
   }
+  // The temporary files of the killed saves do not outlive the next save.
+  ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
+  EXPECT_EQ(1u, Entries());
+}
+
+// A file with other names is written in place, which a kill can cut short;
+// the whole new contents are then in the copy beside it, which the next
+// save leaves for the user.
+TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContentsWhole) {
+  const std::string path = Path("big.Qrx"), other = Path("other.Qrx");
+  const std::string old(1 << 20, 'o'), fresh(16 << 20, 'n');
+  for (int round = 0; round < 16; ++round) {
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
+    fs::create_hard_link(path, other);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(vcl::SaveFileAtomically(path, fresh) ? 0 : 1);
+    usleep(static_cast<useconds_t>(500 + round * 1500));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string seen = Contents(path);
+    EXPECT_EQ(seen.size(), Contents(other).size()) << "round " << round;
+    const std::vector<std::string> copies = NamesEndingWith(".novo");
+    if (seen != old && seen != fresh) {
+      ASSERT_EQ(1u, copies.size()) << "round " << round << ": " << seen.size();
+      EXPECT_EQ(fresh, Contents(Path(copies[0])));
+    }
+    ASSERT_TRUE(vcl::SaveFileAtomically(Path("next.Qrx"), "x"));
+    EXPECT_TRUE(NamesEndingWith(".tmp").empty()) << "round " << round;
+    EXPECT_EQ(copies, NamesEndingWith(".novo")) << "round " << round;
+  }
 }
 
 TEST_F(ArquivosTest, ReadsAtMostTheLimitAndReportsWhatCannotBeRead) {
@@ -142,11 +357,12 @@ TEST_F(ArquivosTest, AppendsGoAfterWhatIsThereWithTheHeaderOnlyInAnEmptyFile) {
   EXPECT_EQ("arquivo ou pasta não existe", reason);
   EXPECT_FALSE(vcl::AppendToFile(dir_, "x", "", &reason));
   EXPECT_EQ("é uma pasta", reason);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes a read-only file";
-  chmod(path.c_str(), 0400);
-  EXPECT_FALSE(vcl::AppendToFile(path, "3\r\n", "", &reason));
-  EXPECT_EQ("Permission denied", reason);
-  EXPECT_EQ("h\r\n1\r\n2\r\n", Contents(path));
+  quorix_test::SemPrivilegio({dir_, path}, [&] {
+    chmod(path.c_str(), 0400);
+    EXPECT_FALSE(vcl::AppendToFile(path, "3\r\n", "", &reason));
+    EXPECT_EQ("permissão negada", reason);
+    EXPECT_EQ("h\r\n1\r\n2\r\n", Contents(path));
+  });
 }
 
 }  // namespace
