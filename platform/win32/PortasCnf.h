@@ -34,11 +34,11 @@ struct PortsFile {
   std::string Error;
 };
 
-// Reads the bytes of a Portas.Cnf. Blank lines and lines starting with "#"
-// are skipped; blanks around the name and the device are dropped; names are
-// COM1..COM8 in any case; a device is a full path or a network port. The text is 8-bit, or
-// UTF-8 after a byte order mark, or UTF-16 (either byte order) after its
-// mark, which is decoded into UTF-8.
+// Reads the bytes of a Portas.Cnf. Lines end at CR LF, LF or a lone CR.
+// Blank lines and lines starting with "#" are skipped; blanks around the name and the device are
+// dropped; names are COM1..COM8 in any case; a device is a full path or a network port. The text is
+// 8-bit, or UTF-8 after a byte order mark, or UTF-16 (either byte order) after its mark, which is
+// decoded into UTF-8.
 PortsFile ParsePortsFile(const std::string& bytes);
 
 enum class NetworkKind { Tcp, Rfc2217 };

@@ -65,12 +65,18 @@ TEST(PortasCnf, LinesAsEditorsWriteThem) {
                    "1\0=\0/\0d\0\n\0",
                    16),
        1, "", 1, "tem bytes nulos"},
-      {"carriage returns only", "COM1=/dev/a\rCOM2=/dev/b\r", 1, "", 1,
-       "tem um caractere de controle"},
+      {"old Mac ends, a comment first", "# Quorix\rCOM1=/dev/ttyUSB0\r", 1, "/dev/ttyUSB0", 2, ""},
+      {"old Mac ends, no comment", "COM1=/dev/a\rCOM2=/dev/b\r", 2, "/dev/b", 2, ""},
+      {"every end in one file, a blank line between", "COM1=/dev/a\r\n\rCOM3=/dev/c\nCOM4=/dev/d",
+       4, "/dev/d", 4, ""},
+      {"old Mac ends, the damaged line counted", "COM1=/dev/a\r\rCOM1:\r", 1, "", 3, "use \"=\""},
+      {"a control character", "COM1=/dev/a\x07\n", 1, "", 1, "tem um caractere de controle"},
       {"UTF-16 cut in a character", Utf16(u"COM1=/dev/a\r\nCOM2=/dev/b", true) + "x", 1, "", 2,
        "o texto em UTF-16 termina"},
       {"UTF-16 lone surrogate", Utf16(u"\n\nCOM1=/dev/a\xD800\n", true), 1, "", 3,
        "tem um caractere UTF-16 inválido"},
+      {"UTF-16 lone surrogate after old Mac and CR LF ends",
+       Utf16(u"#\r\r\nCOM1=/dev/a\xD800\r", true), 1, "", 3, "tem um caractere UTF-16 inválido"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
