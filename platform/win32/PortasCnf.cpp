@@ -17,8 +17,7 @@ std::string_view Trim(std::string_view text) {
 // A piece of the line in quotes, short enough for a message box.
 std::string Quote(std::string_view text) {
   constexpr std::size_t kLonger = 40;
-  if (text.size() <= kLonger) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kLonger)) + "...\"";
+  return "\"" + ShortForMessage(text, kLonger) + "\"";
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -133,6 +132,18 @@ bool Ipv6Char(char c) {
 }
 
 }  // namespace
+
+std::string ShortForMessage(std::string_view text, std::size_t longest) {
+  if (text.size() <= longest) return std::string(text);
+  // Back over at most the three continuation bytes a UTF-8 character has,
+  // so the cut never leaves half a character for the message box to mangle.
+  std::size_t cut = longest;
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  for (int back = 0; back < 3 && cut > 0 && continuation(cut); ++back) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 bool IsNetworkPortText(std::string_view text) { return text.find("://") != std::string_view::npos; }
 

@@ -50,6 +50,10 @@ struct NetworkPort {
   bool operator==(const NetworkPort&) const = default;
 };
 
+// A name or a path as a message box shows it: whole when it has at most
+// `longest` bytes, otherwise its start and "...", cut between characters.
+std::string ShortForMessage(std::string_view text, std::size_t longest);
+
 // Whether a device text is meant as a network port ("scheme://...").
 bool IsNetworkPortText(std::string_view text);
 

@@ -180,6 +180,41 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
   }
 }
 
+// Names and paths that would run a message box off the screen show their
+// start, and never half a character: the reader's quotes of a line, and the
+// device in the advice.
+TEST(PortasCnf, LongNamesAreCutBetweenCharactersInMessages) {
+  const auto cedilhas = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "\xC3\xA7";
+    return text;
+  };
+  EXPECT_EQ(ParsePortsFile("x" + cedilhas(30) + "=/dev/a\n").Error,
+            "\"x" + cedilhas(19) + "...\" não é uma porta; os nomes vão de COM1 a COM8");
+
+  const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const struct {
+    std::string device;
+    std::string shown;
+  } cases[] = {
+      {byId, byId},
+      {"/dev/" + std::string(60 * 1024, 'a'), "/dev/" + std::string(115, 'a') + "..."},
+      {"/dev/" + cedilhas(100), "/dev/" + cedilhas(57) + "..."},
+  };
+  PortOpening o;
+  o.Name = "COM1";
+  o.PortsFile = "/home/t/Portas.Cnf";
+  o.PortsFileFound = true;
+  o.Line = 1;
+  o.Problem = OpenProblem::NotFound;
+  for (const auto& c : cases) {
+    o.Device = c.device;
+    const std::string advice = DescribeOpenFailure(o);
+    EXPECT_EQ(advice.rfind("COM1 (" + c.shown + ", linha 1 de /home/t/Portas.Cnf): ", 0), 0u)
+        << advice.substr(0, 300);
+  }
+}
+
 }  // namespace
 
 namespace {
