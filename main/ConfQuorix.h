@@ -240,6 +240,8 @@ class TFrmConfVazao : public vcl::TForm {
   // A download cut short; `porque` completes "O DownLoad foi interrompido".
   void InterrompeDownload(const char* porque);
   void AvisaDownloadInterrompido();
+  // A sequence that sent nothing: no echo to check, nothing to tell later.
+  void DesisteConferencia();
 
   // Send and receive.
   void Transmite(const std::string& frame);
@@ -262,6 +264,10 @@ class TFrmConfVazao : public vcl::TForm {
   // What waits for a lost port's return, whether it came back by itself or
   // was opened anew.
   void PortaDeVolta();
+  // A send while the port is lost: the frame is shown as not sent, and the
+  // technician is told at once that the port is lost and what was not done
+  // (`oQue`); no reply is awaited.
+  void RecusaSemPorta(const std::string& frame, const char* oQue);
 
   // Traffic monitor: direction 1 = sent, 0 = received, 2 = refused by the
   // port.

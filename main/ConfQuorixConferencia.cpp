@@ -277,6 +277,11 @@ void TFrmConfVazao::InterrompeDownload(const char* porque) {
                                         " de " + std::to_string(total) + " enviados"));
 }
 
+void TFrmConfVazao::DesisteConferencia() {
+  enviados_.clear();
+  codigosEnviados_.clear();
+}
+
 void TFrmConfVazao::AvisaDownloadInterrompido() {
   if (avisoInterrompido_.empty()) return;
   const std::string aviso = std::move(avisoInterrompido_);

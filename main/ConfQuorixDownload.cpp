@@ -69,6 +69,14 @@ void TFrmConfVazao::TimerTxTimer() {
     AguardaEcos();
     return;
   }
+  if (portaPerdida_) {
+    // A sequence started while the port is lost (a loss during one stops
+    // it already) stops at its first frame and says so once, instead of
+    // sending every frame into nothing.
+    DesisteConferencia();
+    RecusaSemPorta(*quadro, "o DownLoad não foi feito");
+    return;
+  }
   Transmite(*quadro);
   AnotaEnviado(static_cast<std::uint8_t>((*quadro)[1]));
   TimerTimeOutEco.SetEnabled(true);

@@ -8,6 +8,13 @@
 
 void TFrmConfVazao::Transmite(const std::string& frame) {
   PedidoDeFundo = false;
+  // A lost port takes nothing, and the technician hears it now rather than
+  // from a time-out two seconds on. A port that never opened still ends in
+  // the time-out below, as it always has.
+  if (portaPerdida_) {
+    RecusaSemPorta(frame, "nada foi enviado");
+    return;
+  }
   // A write that fails sends nothing; the request then meets the time-out,
   // which is how the technician learns of it. The monitor marks the frame
   // as not sent, so it does not read as gone out; a failure that throws

@@ -62,6 +62,17 @@ void TFrmConfVazao::ComPortDeviceRestored(vcl::TObject*) {
   QTimer::singleShot(0, this, [this] { vcl::Guard([this] { PortaDeVolta(); }); });
 }
 
+void TFrmConfVazao::RecusaSemPorta(const std::string& frame, const char* oQue) {
+  DisplayPorta(frame, quorix::kDirecaoRecusado);
+  // No reply can come: a reading's flags left set would send the next reply
+  // down the Modbus road.
+  ReadingInstant = false;
+  ReadingTotal = false;
+  vcl::MessageDlg("A porta " + NomePorta(ComPort) + " está perdida: " + oQue +
+                      ".\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.",
+                  vcl::TMsgDlgType::mtError, vcl::mbOK);
+}
+
 void TFrmConfVazao::PortaDeVolta() {
   AvisaDownloadInterrompido();
   NotificaPorta(false);

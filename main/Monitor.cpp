@@ -130,9 +130,27 @@ std::string FormataPalavra(std::uint8_t valor, bool hexadecimal) {
   return {kDigitos[valor >> 4], kDigitos[valor & 0x0F], ' '};
 }
 
+namespace {
+
+// The day a stamp is in and the time into that day, by one division that
+// rounds down: a stamp before 1970 (a PC whose clock fell back to the epoch,
+// west of Greenwich) is late on the day before, never on the day after.
+struct DiaEHora {
+  std::chrono::sys_days dia;
+  Instante ms;
+};
+
+DiaEHora SeparaDia(Instante instante) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> momento{milliseconds{instante}};
+  const sys_days dia = floor<days>(momento);
+  return {dia, (momento - dia).count()};
+}
+
+}  // namespace
+
 std::string FormataHorario(Instante instante) {
-  constexpr Instante kDia = 86400000;
-  const Instante ms = ((instante % kDia) + kDia) % kDia;
+  const Instante ms = SeparaDia(instante).ms;
   char texto[16];
   std::snprintf(texto, sizeof texto, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
                 static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
@@ -230,8 +248,7 @@ std::string TextoTrafego(const TTrafego& trafego, bool hexadecimal) {
              std::to_string(trafego.Limite() >> 20) + " MiB\r\n";
   }
   for (const RegistroTrafego& registro : trafego.Registros()) {
-    using namespace std::chrono;
-    const year_month_day dia{sys_days{days{registro.instante / 86400000}}};
+    const std::chrono::year_month_day dia{SeparaDia(registro.instante).dia};
     char data[16];
     std::snprintf(data, sizeof data, "%02u/%02u/%04d ", static_cast<unsigned>(dia.day()),
                   static_cast<unsigned>(dia.month()), static_cast<int>(dia.year()));

@@ -55,7 +55,13 @@ std::optional<std::int64_t> FrameReader::ResetDeadline() const {
 }
 
 FrameReader::Cut FrameReader::CutFront(std::string_view bytes, bool lineSilent) {
-  const ModbusReading modbus = ReadModbusFrame(bytes, lineSilent);
+  // 0x00 and a code the instrument knows is the tool's frame, though its
+  // bytes may also make, or begin, a broadcast with a sound CRC: another
+  // master's broadcast with that function is the rarer case on this line,
+  // and holding the frame back for one would delay or lose the tool's.
+  const bool known =
+      bytes.size() >= 2 && bytes[0] == 0x00 && KnowsCode(static_cast<std::uint8_t>(bytes[1]));
+  const ModbusReading modbus = known ? ModbusReading{} : ReadModbusFrame(bytes, lineSilent);
   switch (modbus.fit) {
     case ModbusFit::kRequest:
       return {Cut::kModbusRequest, modbus.size};

@@ -4,9 +4,11 @@
 // from the function and end in a CRC. A Modbus frame is recognised whole,
 // wherever it starts and whatever its function, so no part of it is ever
 // read as a parameter frame; only requests to this station (or broadcast)
-// are handed on. While the bytes so far could still be a Modbus frame, the
-// reader waits for more of them or for the line to fall silent. Bytes that
-// are neither are dropped.
+// are handed on. The one exception is a frame that starts with 0x00 and a
+// code the instrument knows: that is a parameter or text frame, even when
+// it also is, or begins, a broadcast whose function has that number. While the bytes so far could
+// still be a Modbus frame, the reader waits for more of them or for the line to fall silent. Bytes
+// that are neither are dropped.
 //
 // Tolerant timing (the default) cuts frames as soon as their structure shows
 // them whole and waits up to 250 ms of silence inside a frame. Strict timing

@@ -96,6 +96,11 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
+bool KnowsCode(std::uint8_t code) {
+  return (code >= ins::kFirstParameter && code <= ins::kLastParameter) || IsTableCode(code) ||
+         ins::IsTextCode(code) || code == ins::kUpload || code == ins::kTableUpload;
+}
+
 std::string HexBytes(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;

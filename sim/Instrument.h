@@ -24,6 +24,10 @@ struct Answer {
   bool stateChanged = false;
 };
 
+// Whether the instrument answers parameter or text frames of this code: its
+// parameters, commands, table cells, texts and the two upload requests.
+bool KnowsCode(std::uint8_t code);
+
 // Modbus registers: 96-97 partial totaliser, 98-99 accumulated totaliser
 // (high word first), 100 the flow through the frequency transducer, 101 the
 // input frequency in Hz, 102 the value through the 4..20 mA transducer, 103

@@ -72,18 +72,23 @@ std::optional<long> MasterIndex(const std::string& fdinfo) {
   return index;
 }
 
-// The name and the device it stands for, and where that came from.
+// The name and the device it stands for, and where that came from. A path
+// as long as Portas.Cnf can hold would run the box off the screen: the box
+// shows its start, longer than any real device's name, and LastPortDevice
+// keeps it whole for the monitor.
 std::string Where(const PortOpening& o) {
-  if (o.Network) return o.Name == o.Device ? o.Device : o.Name + " (" + o.Device + ")";
-  if (o.PortsFile.empty()) return o.Device;
+  constexpr std::size_t kLongestDevice = 120;
+  const std::string device = ShortForMessage(o.Device, kLongestDevice);
+  if (o.Network) return o.Name == o.Device ? device : o.Name + " (" + device + ")";
+  if (o.PortsFile.empty()) return device;
   if (o.Line > 0) {
-    return o.Name + " (" + o.Device + ", linha " + std::to_string(o.Line) + " de " + o.PortsFile +
+    return o.Name + " (" + device + ", linha " + std::to_string(o.Line) + " de " + o.PortsFile +
            ")";
   }
   if (o.PortsFileFound) {
-    return o.Name + " (" + o.Device + ", pois " + o.PortsFile + " não tem linha " + o.Name + ")";
+    return o.Name + " (" + device + ", pois " + o.PortsFile + " não tem linha " + o.Name + ")";
   }
-  return o.Name + " (" + o.Device + ", pois não há " + o.PortsFile + ")";
+  return o.Name + " (" + device + ", pois não há " + o.PortsFile + ")";
 }
 
 // How to point the name at the right device.

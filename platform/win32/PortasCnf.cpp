@@ -17,8 +17,7 @@ std::string_view Trim(std::string_view text) {
 // A piece of the line in quotes, short enough for a message box.
 std::string Quote(std::string_view text) {
   constexpr std::size_t kLonger = 40;
-  if (text.size() <= kLonger) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kLonger)) + "...\"";
+  return "\"" + ShortForMessage(text, kLonger) + "\"";
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -65,6 +64,7 @@ bool Decode(const std::string& bytes, std::string& text, PortsFile& file) {
     return false;
   };
   text.clear();
+  char32_t previous = 0;
   for (std::size_t i = 2; i < bytes.size(); i += 2) {
     if (i + 1 >= bytes.size()) return fail("o texto em UTF-16 termina no meio de um caractere");
     char32_t c = unitAt(i);
@@ -75,7 +75,8 @@ bool Decode(const std::string& bytes, std::string& text, PortsFile& file) {
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
-    if (c == '\n') ++line;
+    if (c == '\r' || (c == '\n' && previous != '\r')) ++line;
+    previous = c;
     AppendUtf8(text, c);
   }
   return true;
@@ -131,6 +132,18 @@ bool Ipv6Char(char c) {
 }
 
 }  // namespace
+
+std::string ShortForMessage(std::string_view text, std::size_t longest) {
+  if (text.size() <= longest) return std::string(text);
+  // Back over at most the three continuation bytes a UTF-8 character has,
+  // so the cut never leaves half a character for the message box to mangle.
+  std::size_t cut = longest;
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  for (int back = 0; back < 3 && cut > 0 && continuation(cut); ++back) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 bool IsNetworkPortText(std::string_view text) { return text.find("://") != std::string_view::npos; }
 
@@ -234,12 +247,13 @@ PortsFile ParsePortsFile(const std::string& bytes) {
   if (!Decode(bytes, text, file)) return file;
   int number = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
+    // A line ends at CR LF, LF, or a CR alone, as editors that still save
+    // old Mac text write it.
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + pos, end - pos);
-    pos = end + 1;
+    const std::string_view line(text.data() + pos, end - pos);
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
     std::string error = ReadLine(line, number, file);
     if (!error.empty()) {
       // Nothing of a damaged file is used.

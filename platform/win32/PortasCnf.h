@@ -34,11 +34,11 @@ struct PortsFile {
   std::string Error;
 };
 
-// Reads the bytes of a Portas.Cnf. Blank lines and lines starting with "#"
-// are skipped; blanks around the name and the device are dropped; names are
-// COM1..COM8 in any case; a device is a full path or a network port. The text is 8-bit, or
-// UTF-8 after a byte order mark, or UTF-16 (either byte order) after its
-// mark, which is decoded into UTF-8.
+// Reads the bytes of a Portas.Cnf. Lines end at CR LF, LF or a lone CR.
+// Blank lines and lines starting with "#" are skipped; blanks around the name and the device are
+// dropped; names are COM1..COM8 in any case; a device is a full path or a network port. The text is
+// 8-bit, or UTF-8 after a byte order mark, or UTF-16 (either byte order) after its mark, which is
+// decoded into UTF-8.
 PortsFile ParsePortsFile(const std::string& bytes);
 
 enum class NetworkKind { Tcp, Rfc2217 };
@@ -49,6 +49,10 @@ struct NetworkPort {
   std::uint16_t Port = 0;
   bool operator==(const NetworkPort&) const = default;
 };
+
+// A name or a path as a message box shows it: whole when it has at most
+// `longest` bytes, otherwise its start and "...", cut between characters.
+std::string ShortForMessage(std::string_view text, std::size_t longest);
 
 // Whether a device text is meant as a network port ("scheme://...").
 bool IsNetworkPortText(std::string_view text);

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -86,6 +88,66 @@ TEST_F(Porta, ALostLineIsToldOnceAfterItsLastReplyAndItsReturnShownInTheMonitor)
   EXPECT_EQ(Utf8(conf->LabelStatus->text()), "COM1 · " + link + " · 2400 8N1");
   conf->Transmite(Bytes({0x00, 0x10, 0x00, 0x01}));
   EXPECT_EQ(Hex(volta.Read(4, 2s)), "00 10 00 01 ");
+}
+
+// Every sender while the port is lost: the frame is marked not sent, the
+// technician is told at once, and once, and no time-out follows it; a
+// paced sequence stops at its first frame instead of going on into nothing.
+TEST_F(Porta, ASendWhileThePortIsLostIsToldAtOnceAndWaitsForNoReply) {
+  Cria(link);
+  linha.HangUp();
+  ASSERT_TRUE(AteQue([&] { return !dialogos.shown().empty(); }));
+  const std::string depois =
+      ".\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.";
+  const std::string nada = "A porta COM1 (" + link + ") está perdida: nada foi enviado" + depois;
+  const std::string download =
+      "A porta COM1 (" + link + ") está perdida: o DownLoad não foi feito" + depois;
+  const struct {
+    const char* what;
+    std::function<void()> envia;
+    std::string diz;
+  } casos[] = {
+      {"a parameter", [&] { Controle<QPushButton>("PbFeFreq")->click(); }, nada},
+      {"a command", [&] { conf->PbZeroTot->click(); }, nada},
+      {"a text", [&] { uni->findChild<QPushButton*>("PbGrandeza")->click(); }, nada},
+      {"the live value", [&] { conf->PbInstClick(); }, nada},
+      {"the total", [&] { conf->PbTotalizadorClick(); }, nada},
+      {"the download", [&] { conf->PbDownLoad->click(); }, download},
+      {"the table's download", [&] { tab->PbDownLoad->click(); }, download},
+  };
+  const auto naoEnviados = [&] {
+    const std::vector<std::string> linhas = Linhas();
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) {
+      return l.find("(n\xE3o enviado)") != std::string::npos;
+    });
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.what);
+    dialogos.Clear();
+    const auto antes = naoEnviados();
+    const auto avisos = [&] {
+      std::vector<std::string> textos;
+      for (const auto& caixa : dialogos.shown()) {
+        if (caixa.buttons != vcl::mbYesNo) textos.push_back(caixa.text);
+      }
+      return textos;
+    };
+    caso.envia();
+    // At once: a sequence's first frame is due 100 ms after its start.
+    clock.Advance(100);
+    ASSERT_EQ(avisos(), std::vector<std::string>{caso.diz});
+    EXPECT_EQ(dialogos.shown().back().kind, vcl::TMsgDlgType::mtError);
+    // And only once: long enough for every frame of a sequence and for any
+    // time-out.
+    for (int i = 0; i < 100; ++i) clock.Advance(100);
+    EXPECT_EQ(avisos(), std::vector<std::string>{caso.diz});
+    EXPECT_EQ(naoEnviados(), antes + 1);
+    EXPECT_FALSE(conf->AwaitingReply);
+    EXPECT_FALSE(conf->TimerTimeOut.Enabled());
+    EXPECT_FALSE(conf->ReadingInstant || conf->ReadingTotal);
+    EXPECT_FALSE(conf->TimerTx.Enabled() || conf->TimerTimeOutEco.Enabled());
+    EXPECT_TRUE(conf->ProgressoDownload->isHidden());
+  }
 }
 
 TEST_F(Porta, TheLineComesBackWhileTheBoxOfItsLossIsStillOpen) {

@@ -354,6 +354,24 @@ TEST(TTrafego, LetsTheOldestGoPastItsBound) {
   EXPECT_EQ(trafego.Primeiro(), 5u);
 }
 
+// A PC whose clock fell back to the epoch, west of Greenwich, stamps its
+// frames before 1970 in local time: each keeps the day it is in.
+TEST(TTrafego, FileDatesStampsBefore1970OnTheirOwnDay) {
+  const struct {
+    quorix::Instante instante;
+    const char* linha;
+  } casos[] = {
+      {-1, "31/12/1969 23:59:59.999 Rx\r\n"},        {-86400000, "31/12/1969 00:00:00.000 Rx\r\n"},
+      {-86400001, "30/12/1969 23:59:59.999 Rx\r\n"}, {0, "01/01/1970 00:00:00.000 Rx\r\n"},
+      {kManha, "24/12/2026 07:15:41.000 Rx\r\n"},
+  };
+  for (const auto& caso : casos) {
+    quorix::TTrafego trafego(quorix::kLimiteTrafego);
+    trafego.Acrescenta({caso.instante, quorix::kDirecaoRecebido, "", -1});
+    EXPECT_EQ(quorix::TextoTrafego(trafego, false), caso.linha) << caso.instante;
+  }
+}
+
 TEST(TTrafego, FileHoldsEveryFrameWithDateDirectionAndReplyTime) {
   TMonitorLinhas monitor;
   DisplayPorta(monitor, kUpload, quorix::kDirecaoEnviado, kManha);

@@ -290,8 +290,7 @@ TEST(SimulatorTest, ModbusFramesAreNeverReadAsParameterFrames) {
       {"device identification", WithCrc(Bytes({0x02, 0x2B, 0x0E, 0x00, 0x14})), ""},
       {"reserved station", WithCrc(Bytes({0xF8, 0x03, 0x00, 0x14, 0x00, 0x01})), ""},
       {"broadcast write", WithCrc(Bytes({0x00, 0x06, 0x00, 0x14, 0x00, 0x10})), ""},
-      {"broadcast write of registers",
-       WithCrc(Bytes({0x00, 0x10, 0x00, 0x16, 0x00, 0x01, 0x02, 0x00, 0x05})), ""},
+      {"broadcast write of a coil", WithCrc(Bytes({0x00, 0x05, 0x00, 0x14, 0xFF, 0x00})), ""},
       {"broadcast read is not answered", WithCrc(Bytes({0x00, 0x03, 0x00, 0x60, 0x00, 0x02})), ""},
       {"another station's reply", WithCrc(Bytes({0x02, 0x03, 0x04, 0x00, 0x14, 0x00, 0x01})), ""},
       {"another station's write echo", WithCrc(Bytes({0x02, 0x10, 0x00, 0x14, 0x00, 0x01})), ""},
@@ -332,6 +331,40 @@ TEST(SimulatorTest, ModbusFramesAreNeverReadAsParameterFrames) {
   Fixture f;
   EXPECT_EQ(HexBytes(f.Ask(WithCrc(Bytes({0x01, 0x41, 0x00, 0x14, 0x00, 0x01})))),
             HexBytes(BuildModbusExceptionReply(1, 0x41, 1)));
+}
+
+TEST(SimulatorTest, AFrameOfAKnownCodeIsAParameterFrameThoughItIsAlsoABroadcast) {
+  // From its 0x00 on, each is a parameter frame of a code the instrument
+  // knows, and also a Modbus broadcast: a whole one, its value bytes the CRC
+  // of the first two (00 11 C1 BC, 00 0B 40 77, 00 0C 01 B5), or the start
+  // of one whose header is yet to come. The parameter frame is the one the
+  // tool sends: it is answered, and at once, not after the line's silence.
+  const std::string frames[] = {
+      WithCrc(Bytes({0x00, 0x11})),     // report server id
+      WithCrc(Bytes({0x00, 0x0B})),     // event counter
+      WithCrc(Bytes({0x00, 0x0C})),     // event log
+      Bytes({0x00, 0x10, 0x00, 0x96}),  // write of registers
+      Bytes({0x00, 0x17, 0x00, 0x03}),  // read and write of registers
+      Bytes({0x00, 0x15, 0x0A, 0x00}),  // write of file records
+  };
+  for (const std::string& frame : frames) {
+    const auto code = static_cast<std::uint8_t>(frame[1]);
+    const int value =
+        static_cast<unsigned char>(frame[2]) << 8 | static_cast<unsigned char>(frame[3]);
+    Fixture tolerant;
+    EXPECT_EQ(HexBytes(Joined(tolerant.sim.Receive(frame, 0))), HexBytes(frame)) << HexBytes(frame);
+    EXPECT_EQ(tolerant.sim.instrument().Value(code), value) << HexBytes(frame);
+    Fixture strict({}, LineTiming{true, 2400});
+    EXPECT_EQ(HexBytes(strict.Ask(frame)), HexBytes(frame)) << HexBytes(frame) << ", strict";
+  }
+
+  // A whole broadcast write of registers, function 16 as code 16 is, sets
+  // that code: on the tool's line it is far likelier the tool's frame.
+  Fixture f;
+  const std::string reply =
+      f.Ask(WithCrc(Bytes({0x00, 0x10, 0x00, 0x16, 0x00, 0x01, 0x02, 0x00, 0x05})));
+  EXPECT_EQ(HexBytes(reply.substr(0, 4)), "00 10 00 16");
+  EXPECT_EQ(f.sim.instrument().Value(16), 0x16);
 }
 
 TEST(SimulatorTest, StrictTimingCutsFramesBySilence) {

@@ -65,12 +65,18 @@ TEST(PortasCnf, LinesAsEditorsWriteThem) {
                    "1\0=\0/\0d\0\n\0",
                    16),
        1, "", 1, "tem bytes nulos"},
-      {"carriage returns only", "COM1=/dev/a\rCOM2=/dev/b\r", 1, "", 1,
-       "tem um caractere de controle"},
+      {"old Mac ends, a comment first", "# Quorix\rCOM1=/dev/ttyUSB0\r", 1, "/dev/ttyUSB0", 2, ""},
+      {"old Mac ends, no comment", "COM1=/dev/a\rCOM2=/dev/b\r", 2, "/dev/b", 2, ""},
+      {"every end in one file, a blank line between", "COM1=/dev/a\r\n\rCOM3=/dev/c\nCOM4=/dev/d",
+       4, "/dev/d", 4, ""},
+      {"old Mac ends, the damaged line counted", "COM1=/dev/a\r\rCOM1:\r", 1, "", 3, "use \"=\""},
+      {"a control character", "COM1=/dev/a\x07\n", 1, "", 1, "tem um caractere de controle"},
       {"UTF-16 cut in a character", Utf16(u"COM1=/dev/a\r\nCOM2=/dev/b", true) + "x", 1, "", 2,
        "o texto em UTF-16 termina"},
       {"UTF-16 lone surrogate", Utf16(u"\n\nCOM1=/dev/a\xD800\n", true), 1, "", 3,
        "tem um caractere UTF-16 inválido"},
+      {"UTF-16 lone surrogate after old Mac and CR LF ends",
+       Utf16(u"#\r\r\nCOM1=/dev/a\xD800\r", true), 1, "", 3, "tem um caractere UTF-16 inválido"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,6 +177,41 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
     const std::string advice = DescribeOpenFailure(c.opening);
     for (const std::string& part : c.says)
       EXPECT_NE(advice.find(part), std::string::npos) << advice;
+  }
+}
+
+// Names and paths that would run a message box off the screen show their
+// start, and never half a character: the reader's quotes of a line, and the
+// device in the advice.
+TEST(PortasCnf, LongNamesAreCutBetweenCharactersInMessages) {
+  const auto cedilhas = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "\xC3\xA7";
+    return text;
+  };
+  EXPECT_EQ(ParsePortsFile("x" + cedilhas(30) + "=/dev/a\n").Error,
+            "\"x" + cedilhas(19) + "...\" não é uma porta; os nomes vão de COM1 a COM8");
+
+  const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const struct {
+    std::string device;
+    std::string shown;
+  } cases[] = {
+      {byId, byId},
+      {"/dev/" + std::string(60 * 1024, 'a'), "/dev/" + std::string(115, 'a') + "..."},
+      {"/dev/" + cedilhas(100), "/dev/" + cedilhas(57) + "..."},
+  };
+  PortOpening o;
+  o.Name = "COM1";
+  o.PortsFile = "/home/t/Portas.Cnf";
+  o.PortsFileFound = true;
+  o.Line = 1;
+  o.Problem = OpenProblem::NotFound;
+  for (const auto& c : cases) {
+    o.Device = c.device;
+    const std::string advice = DescribeOpenFailure(o);
+    EXPECT_EQ(advice.rfind("COM1 (" + c.shown + ", linha 1 de /home/t/Portas.Cnf): ", 0), 0u)
+        << advice.substr(0, 300);
   }
 }
 

@@ -279,6 +279,21 @@ TEST(PortNames, MissingDevicesAndOtherNamesFailWithNotFound) {
   }
 }
 
+// A path as long as Portas.Cnf holds: the advice, which the port's error box
+// shows under its first line, names only its start; the device the port
+// reports, which the monitor and the status line show, stays whole.
+TEST(PortNames, AVeryLongDevicePathIsCutInTheAdviceAndKeptWhole) {
+  TempFolder folder;
+  const std::string device = "/dev/" + std::string(60 * 1024, 'a');
+  folder.Write("COM1=" + device + "\r\n");
+  EXPECT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(win32posix::LastPortDevice(), device);
+  const std::string advice = win32posix::LastPortAdvice();
+  EXPECT_LT(advice.size(), 400u);
+  EXPECT_EQ(advice.rfind("COM1 (" + device.substr(0, 120) + "..., linha 1 de ", 0), 0u)
+      << advice.substr(0, 300);
+}
+
 // Run in a child process that is no longer root, when the tests are: root
 // opens any device, whatever its mode.
 TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
