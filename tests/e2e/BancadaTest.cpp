@@ -346,6 +346,9 @@ TEST(Programa, ASignalEndsItAsTheCloseBoxDoesAndClearsTheExclusiveMode) {
     fs::create_symlink(nome, pasta / "ttyQuorix");
     const pid_t programa = fork();
     if (programa == 0) {
+      // As from a terminal: a test run in the background has SIGINT
+      // ignored, and the program leaves an ignored signal ignored.
+      signal(sinal, SIG_DFL);
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
       execl(QUORIX_CONFIG_PATH, QUORIX_CONFIG_PATH, nullptr);
       _exit(127);
