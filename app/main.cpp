@@ -12,6 +12,9 @@
 #include "ConfQuorix.h"
 #include "LinhaComando.h"
 #include "QtVcl.h"
+#ifndef _WIN32
+#include "SinaisDeFim.h"
+#endif
 #include "TabLinear.h"
 #include "Traducoes.h"
 #include "Versao.h"
@@ -54,6 +57,9 @@ int main(int argc, char* argv[]) {
   TFrmConfVazao confVazao;
   TFrmTabLinear tabLinear;
   TFrmCnfUnidades cnfUnidades;
+#ifndef _WIN32
+  const quorix::TSinaisDeFim sinais([&](const char* nome) { confVazao.EncerraPorSinal(nome); });
+#endif
   confVazao.show();
   return application.exec();
 }

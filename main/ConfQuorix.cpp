@@ -270,8 +270,13 @@ void TFrmConfVazao::LigaSelDrive() {
 }
 
 void TFrmConfVazao::FormClose() {
-  InterrompeDownload("pelo fechamento da janela");
-  AvisaDownloadInterrompido();
+  if (sinalDeFim_.empty()) {
+    InterrompeDownload("pelo fechamento da janela");
+    AvisaDownloadInterrompido();
+  } else {
+    InterrompeDownload(("pelo sinal " + sinalDeFim_).c_str());
+    AvisaNoTerminal();
+  }
   ComPort.Close();
 }
 

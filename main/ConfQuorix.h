@@ -186,6 +186,9 @@ class TFrmConfVazao : public vcl::TForm {
   void PbPortaClick();
   void PbAbreTabelaClick();
   void PbUnidadeClick();
+  // A signal that ends the session (its name, "SIGTERM") closes the window
+  // as its close box does (ConfQuorixSinais.cpp).
+  void EncerraPorSinal(const std::string& sinal);
 
   // Menu entries with no button of their own.
   void SairClick();
@@ -396,6 +399,10 @@ class TFrmConfVazao : public vcl::TForm {
   std::string oQueConfere_;
   // Told when the lost port is back, or at the close.
   std::string avisoInterrompido_;
+  // The signal the window is closing for; empty for a close by hand.
+  std::string sinalDeFim_;
+  void EncerraDepoisDoLaco(int nivel);
+  void AvisaNoTerminal();
 
   void AplicaRegistro(const quorix::TRegistro& registro);
   // Writes a field the reply decoder fills; nullptr writes nothing.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -225,6 +226,26 @@ std::vector<Holder> DeviceHolders(dev_t device) {
   return holders;
 }
 
+bool HeldHere(dev_t device, int except) {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return false;
+  bool held = false;
+  while (const dirent* fd = ::readdir(fds)) {
+    if (fd->d_name[0] == '.') continue;
+    const int number = std::atoi(fd->d_name);
+    if (number == except || number == ::dirfd(fds)) continue;
+    struct stat info {};
+    if (::fstat(number, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return held;
+}
+
+bool IsPtySlave(dev_t device) { return PtyIndex(device).has_value(); }
+
 bool OnlyFarEnd(const std::vector<Holder>& holders) {
   return !holders.empty() &&
          std::all_of(holders.begin(), holders.end(), [](const Holder& h) { return h.FarEnd; });
@@ -239,7 +260,12 @@ void NoteRefusal(PortOpening& o, int error) {
       const bool exclusive = error == EBUSY;
       struct stat info {};
       if (::stat(o.Device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-        NoteBusy(o, DeviceHolders(info.st_rdev), exclusive);
+        std::vector<Holder> holders = DeviceHolders(info.st_rdev);
+        if (exclusive && holders.empty() && !HeldHere(info.st_rdev, -1)) {
+          NoteLeftover(o, IsPtySlave(info.st_rdev));
+        } else {
+          NoteBusy(o, std::move(holders), exclusive);
+        }
       } else {
         o.Problem = OpenProblem::Busy;
         o.Exclusive = exclusive;
@@ -276,6 +302,14 @@ void NoteBusy(PortOpening& o, std::vector<Holder> holders, bool exclusive) {
   }
 }
 
+void NoteLeftover(PortOpening& o, bool pseudoTerminal) {
+  o.Problem = OpenProblem::Busy;
+  o.Exclusive = true;
+  o.Holders.clear();
+  o.Leftover = true;
+  o.PseudoTerminal = pseudoTerminal;
+}
+
 std::string DescribeOpenFailure(const PortOpening& o) {
   switch (o.Problem) {
     case OpenProblem::None:
@@ -304,6 +338,20 @@ std::string DescribeOpenFailure(const PortOpening& o) {
              ": sem permissão de acesso. Inclua o seu usuário no grupo dialout "
              "(sudo adduser $USER dialout) e entre de novo na sessão.";
     case OpenProblem::Busy: {
+      // Only a privileged opener passes the mode, and the tool clears it
+      // once it closes; an adapter plugged in again is a new device, and a
+      // pseudo-terminal whose far end starts again is a new line. Another
+      // user's program is out of an unprivileged user's sight, hence "seu".
+      if (o.Leftover) {
+        const char* remedy = o.PseudoTerminal
+                                 ? "reinicie o programa da outra ponta da linha (por exemplo, o "
+                                   "simulador)"
+                                 : "desconecte e reconecte o adaptador";
+        return Where(o) +
+               ": o modo exclusivo ficou ligado, deixado por um programa que terminou sem "
+               "desligá-lo (nenhum programa seu está com a porta aberta). Para desligá-lo, " +
+               remedy + ", ou abra a porta uma vez com este programa como root.";
+      }
       // Nothing but the far end holds the line, so the mode was left by a
       // program that ended while the far end kept the line open (or the far
       // end set it itself); restarting the far end is what frees the line.

@@ -59,6 +59,13 @@ struct Holder {
 // there is nobody, as another user's holder goes unseen.
 bool OnlyFarEnd(const std::vector<Holder>& holders);
 
+// Whether this process has `device` open on a descriptor other than
+// `except` (-1 for none): another port of the tool on the same device.
+bool HeldHere(dev_t device, int except);
+
+// Whether `device` is a pseudo-terminal slave (/dev/pts/N).
+bool IsPtySlave(dev_t device);
+
 struct PortOpening {
   std::string Name;                    // as given: "COM1", or a device path
   std::string Device;                  // what it stands for; empty when none could be named
@@ -70,6 +77,10 @@ struct PortOpening {
   std::string Detail;           // why the line is damaged, or the system's reason
   bool Exclusive = false;       // busy: the device is in exclusive mode (TIOCEXCL)
   std::vector<Holder> Holders;  // busy: who holds it
+  // Busy: the exclusive mode is on with nobody holding the device, left by
+  // a program that ended without clearing it.
+  bool Leftover = false;
+  bool PseudoTerminal = false;  // the device is a pseudo-terminal slave
 };
 
 // The device a name stands for: COM1..COM8 through Portas.Cnf in the ports
@@ -88,6 +99,9 @@ std::vector<Holder> DeviceHolders(dev_t device);
 void NoteRefusal(PortOpening& opening, int error);
 // Records that the device is busy, with the processes that hold it.
 void NoteBusy(PortOpening& opening, std::vector<Holder> holders, bool exclusive);
+// Records that the system refused the device for an exclusive mode that
+// nobody holds it for (see PortOpening::Leftover).
+void NoteLeftover(PortOpening& opening, bool pseudoTerminal);
 
 // The line that says what to do about a failed opening, in Portuguese.
 std::string DescribeOpenFailure(const PortOpening& opening);

@@ -378,13 +378,20 @@ class TtyLine final : public Line {
 bool KnownSpeed(DWORD baud) { return FindSpeed(baud) != nullptr; }
 
 std::unique_ptr<Line> OpenTtyLine(PortOpening& opening) {
-  const int fd = open(opening.Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
+  const auto unopened = [&](int error) -> std::unique_ptr<Line> {
     NoteRefusal(opening, error);
     Fail(ErrorFromErrno(error));
     return nullptr;
-  }
+  };
+  // Opening a file read-write is not harmless (a FIFO's writer wakes, a
+  // watched file reports it), so a path that is no device is refused
+  // before it is opened. Every serial line, a pseudo-terminal's slave
+  // included, is a character device.
+  struct stat node {};
+  if (stat(opening.Device.c_str(), &node) != 0) return unopened(errno);
+  if (!S_ISCHR(node.st_mode)) return unopened(ENOTTY);
+  const int fd = open(opening.Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unopened(errno);
   bool exclusive = false;  // set here, so this opening may clear it again
   const auto giveBack = [&]() -> std::unique_ptr<Line> {
     if (exclusive) ioctl(fd, TIOCNXCL);
@@ -406,15 +413,20 @@ std::unique_ptr<Line> OpenTtyLine(PortOpening& opening) {
   if (ioctl(fd, TCGETS2, &t) != 0 || fstat(fd, &info) != 0) return refuse(errno);
   // Another program's exclusive mode keeps out every opener but a
   // privileged one; the tool respects it even then, and leaves it set. The
-  // mode outlives the program that set it while the far end keeps the line
-  // open, so when the far end alone holds the device the mode is a leftover
-  // (or the far end's own) and the line is the tool's to take. It is still
-  // not the tool's to clear: it cannot tell whose it is.
+  // mode outlives the program that set it: on a serial device for good, on
+  // a pseudo-terminal while its master stays open. So when the far end
+  // alone holds the device the mode is a leftover (or the far end's own)
+  // and the line is the tool's to take, but not to clear: it cannot tell
+  // whose it is. When nobody holds the device at all (a privileged opener
+  // sees every process) the mode guards nothing: it was left by a program
+  // that ended, and the tool takes it over, to clear it on closing.
   int locked = 0;
   const bool inherited = ioctl(fd, TIOCGEXCL, &locked) == 0 && locked;
+  bool leftover = false;
   if (inherited) {
     std::vector<Holder> holders = DeviceHolders(info.st_rdev);
-    if (!OnlyFarEnd(holders)) return busy(std::move(holders), true);
+    leftover = holders.empty() && !HeldHere(info.st_rdev, fd);
+    if (!leftover && !OnlyFarEnd(holders)) return busy(std::move(holders), true);
   }
   // TIOCEXCL keeps out later openers, but not a privileged one; the lock
   // keeps out every program that takes it, root included.
@@ -422,7 +434,7 @@ std::unique_ptr<Line> OpenTtyLine(PortOpening& opening) {
     if (errno != EWOULDBLOCK) return refuse(errno);
     return busy(DeviceHolders(info.st_rdev), false);
   }
-  if (!inherited) exclusive = ioctl(fd, TIOCEXCL) == 0;
+  if (!inherited || leftover) exclusive = ioctl(fd, TIOCEXCL) == 0;
   // Neither keeps out a program that opened the device earlier with a plain
   // open: the two would steal each other's bytes. The far end of a
   // pseudo-terminal holds its slave too, and is the line itself.

@@ -3,9 +3,12 @@
 // event thread, and the built program itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +324,67 @@ TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
   while (primeira.rfind("rx ", 0) != 0 && std::getline(in, primeira)) {
   }
   EXPECT_EQ(primeira.rfind("rx 00 FF 00 7B", 0), 0u) << primeira;
+}
+
+// The signals that end a session (logout, shutdown, kill, Ctrl+C, the
+// terminal gone) end the built program as its close box does: it closes the
+// port, so the exclusive mode it put on the line is cleared, and exits with
+// status 0, not killed. A mode left set would keep every later start out.
+TEST(Programa, ASignalEndsItAsTheCloseBoxDoesAndClearsTheExclusiveMode) {
+  for (const int sinal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sinal));
+    Pasta pasta;
+    int master = -1;
+    int slave = -1;  // the far end keeps the line open, as quorix-sim does
+    char nome[256];
+    ASSERT_EQ(openpty(&master, &slave, nome, nullptr, nullptr), 0);
+    termios cru{};
+    tcgetattr(master, &cru);
+    cfmakeraw(&cru);
+    tcsetattr(master, TCSANOW, &cru);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    fs::create_symlink(nome, pasta / "ttyQuorix");
+    const pid_t programa = fork();
+    if (programa == 0) {
+      // As from a terminal: a test run in the background has SIGINT
+      // ignored, and the program leaves an ignored signal ignored.
+      signal(sinal, SIG_DFL);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execl(QUORIX_CONFIG_PATH, QUORIX_CONFIG_PATH, nullptr);
+      _exit(127);
+    }
+    const auto exclusivo = [&] {
+      int modo = -1;
+      ioctl(slave, TIOCGEXCL, &modo);
+      return modo;
+    };
+    // The upload request is on the line once the port is open and the
+    // window shown: the program is in its loop.
+    std::string pedido;
+    const bool pediu = SimProcess::WaitFor(
+        [&] {
+          char byte;
+          while (pedido.size() < 4 && read(master, &byte, 1) == 1) pedido += byte;
+          return pedido.size() == 4;
+        },
+        15s);
+    EXPECT_TRUE(pediu);
+    EXPECT_EQ(exclusivo(), 1);
+    kill(programa, sinal);
+    int estado = 0;
+    const bool terminou =
+        SimProcess::WaitFor([&] { return waitpid(programa, &estado, WNOHANG) == programa; }, 10s);
+    if (!terminou) {
+      kill(programa, SIGKILL);
+      waitpid(programa, &estado, 0);
+    }
+    EXPECT_TRUE(terminou);
+    EXPECT_TRUE(WIFEXITED(estado)) << "ended by signal " << WTERMSIG(estado);
+    EXPECT_EQ(WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, 0);
+    EXPECT_EQ(exclusivo(), 0) << "the exclusive mode outlived the program";
+    close(slave);
+    close(master);
+  }
 }
 
 // Whether this kernel's pseudo-terminals keep the parity-enable flag, which

@@ -314,6 +314,23 @@ TEST_F(Diferencas, ClosingTheWindowMidDownloadSaysHowFarItGot) {
                 "O Quorix ficou com parte dos valores: repita o DownLoad."});
 }
 
+// Nobody may be at the screen when a signal ends the session (a logout, a
+// shutdown): a box would hold the end up, so the news goes to the terminal.
+TEST_F(Diferencas, ASignalMidDownloadClosesWithoutABoxAndTellsTheTerminalHowFarItGot) {
+  dialogos.Answer(vcl::mrYes);
+  conf->PbDownLoad->click();
+  dialogos.Clear();
+  Responde(3, [](const std::string& quadro) { return quadro; });
+  testing::internal::CaptureStderr();
+  conf->EncerraPorSinal("SIGTERM");
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dialogos.Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(conf->ComPort.Connected());
+  EXPECT_EQ(terminal,
+            "quorix-config: O DownLoad foi interrompido pelo sinal SIGTERM: 3 de 21 enviados.\n"
+            "O Quorix ficou com parte dos valores: repita o DownLoad.\n");
+}
+
 class DiferencasPorta : public Janelas {
  protected:
   DiferencasPorta() : link(pasta.Path() + "/ttyQuorix") {

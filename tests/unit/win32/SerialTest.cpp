@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -332,6 +334,128 @@ TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
   EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": sem permissão", 0), 0u) << seen;
   EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
+}
+
+// A mapped path that is no device is not opened at all: opening a file
+// read-write wakes a FIFO's writer and tells every watcher of the file.
+TEST(PortNames, APathThatIsNoDeviceIsRefusedWithoutBeingOpened) {
+  TempFolder folder;
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a file", [](const std::string& at) { std::ofstream(at) << "quorix\n"; }},
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string at = (folder.folder / c.what).string();
+    c.make(at);
+    folder.Write("COM1=" + at + "\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, at.c_str(), IN_OPEN), 0);
+    SetLastError(0);
+    EXPECT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    const std::string advice = win32posix::LastPortAdvice();
+    EXPECT_EQ(advice.rfind("COM1 (" + at + ", linha 1 de ", 0), 0u) << advice;
+    EXPECT_NE(advice.find(": não é uma porta serial; corrija a linha 1 de "), std::string::npos)
+        << advice;
+    // The open is reported as it happens, so it would be waiting by now.
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the path was opened";
+    close(watch);
+  }
+}
+
+// What the child of RunAsNobody reports: the error, then the advice.
+std::string OpenedAsNobody(const std::string& name) {
+  SetLastError(0);
+  const HANDLE opened = OpenPort(name);
+  std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
+  if (opened != INVALID_HANDLE_VALUE) {
+    CloseHandle(opened);
+    seen = "opened";
+  }
+  return seen;
+}
+
+// Runs `what` in a child that is no longer root (when the tests are: root
+// passes what the kernel keeps others out of) and returns what it said.
+// No port may be open, so this process has a single thread to fork.
+std::string RunAsNobody(const std::function<std::string()>& what) {
+  int report[2];
+  if (pipe(report) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(2);
+    }
+    const std::string seen = what();
+    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return seen;
+}
+
+// A program that set exclusive mode and ended without clearing it (killed
+// with SIGKILL, say) leaves the mode on a line that nobody holds any more:
+// on a pseudo-terminal while its master stays open, here this process's.
+// The mode then guards nothing. A privileged opener takes the line and
+// clears the mode when it closes; anyone else is refused by the kernel and
+// told what left the mode and how to clear it.
+TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
+  int master = -1;
+  int slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  // The master stays open to the end, or the line goes with it.
+  const std::unique_ptr<int, void (*)(int*)> keep(&master, [](int* fd) { close(*fd); });
+  ASSERT_EQ(fchmod(slave, 0666), 0);
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  close(slave);
+  const auto mode = [&] {
+    // Root opens the line whatever its mode, and the mode is the line's.
+    const int look = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int excl = -1;
+    if (look >= 0) ioctl(look, TIOCGEXCL, &excl);
+    if (look >= 0) close(look);
+    return excl;
+  };
+
+  const std::string seen = RunAsNobody([&] { return OpenedAsNobody(name); });
+  EXPECT_EQ(seen.rfind("5 " + std::string(name) +
+                           ": o modo exclusivo ficou ligado, deixado por um programa que "
+                           "terminou sem desligá-lo",
+                       0),
+            0u)
+      << seen;
+  EXPECT_NE(seen.find("reinicie o programa da outra ponta da linha"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("abra a porta uma vez com este programa como root"), std::string::npos)
+      << seen;
+
+  if (geteuid() != 0) GTEST_SKIP() << "taking the line over needs root";
+  ASSERT_EQ(mode(), 1);
+  const HANDLE port = OpenPort(name);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << win32posix::LastPortAdvice();
+  // Taken over: later openers are kept out as from any line the port holds.
+  EXPECT_EQ(RunAsNobody([&] { return OpenedAsNobody(name); }).rfind("5 ", 0), 0u);
+  CloseHandle(port);
+  EXPECT_EQ(mode(), 0) << "the mode left on the line stayed set";
 }
 
 TEST_F(Line, ComNameOpensTheDeviceNamedInPortasCnf) {
