@@ -1,7 +1,8 @@
 // The table password's settings file: any bytes either hold one hash line or
 // are damaged; a hash line writes back to the same file; whatever the file
-// holds is judged without harm; and a password hashed by the library checks
-// against its own hash and no other text.
+// holds is judged without harm, and only an Argon2id hash of one lane passes;
+// and a password hashed by the library checks against its own hash and no
+// other text.
 #include "Harness.h"
 #include "SenhaTabela.h"
 
@@ -12,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto linha = quorix::LeArquivoSenha(bytes)) {
     FUZZ_CHECK(linha->find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
     FUZZ_CHECK(quorix::LeArquivoSenha(quorix::FormataArquivoSenha(*linha)) == linha);
-    hash.Aceita(*linha);
+    if (hash.Aceita(*linha)) {
+      FUZZ_CHECK(linha->starts_with("$argon2id$v=19$m="));
+      FUZZ_CHECK(linha->find(",p=1$") != std::string::npos);
+    }
   }
 
   // One library hash per input keeps the harness fast at the lowest cost.

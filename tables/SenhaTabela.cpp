@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -27,30 +28,62 @@ std::optional<TBufferHash> NoBuffer(const std::string& hash) {
   return buffer;
 }
 
-// The value of a cost field ("m=", "t=", "p=") of an Argon2 hash string.
-std::optional<unsigned long long> Campo(const std::string& hash, const char* chave) {
-  const std::size_t inicio = hash.find(chave);
-  if (inicio == std::string::npos) return std::nullopt;
-  const char* primeiro = hash.data() + inicio + std::strlen(chave);
-  unsigned long long valor = 0;
-  const auto [fim, erro] = std::from_chars(primeiro, hash.data() + hash.size(), valor);
-  if (erro != std::errc() || fim == primeiro) return std::nullopt;
-  return valor;
+// The costs a hash string names.
+struct TCusto {
+  unsigned long long memoriaKiB = 0;
+  unsigned long long passadas = 0;
+  unsigned long long paralelismo = 0;
+};
+
+bool Consome(std::string_view& texto, std::string_view inicio) {
+  if (!texto.starts_with(inicio)) return false;
+  texto.remove_prefix(inicio.size());
+  return true;
 }
 
-// The salt and the tag of the hash strings the library makes (16 and 32
-// bytes in unpadded Base64). The library would also read shorter ones, so a
-// file cut short could otherwise pass for a hash.
-bool FormatoDaBiblioteca(const std::string& hash) {
-  const std::size_t antesDaMarca = hash.rfind('$');
-  if (antesDaMarca == std::string::npos || antesDaMarca == 0) return false;
-  const std::size_t antesDoSal = hash.rfind('$', antesDaMarca - 1);
-  if (antesDoSal == std::string::npos) return false;
-  return hash.size() - antesDaMarca - 1 == 43 && antesDaMarca - antesDoSal - 1 == 22;
+bool Numero(std::string_view& texto, unsigned long long& valor) {
+  const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (erro != std::errc() || fim == texto.data()) return false;
+  texto.remove_prefix(static_cast<std::size_t>(fim - texto.data()));
+  return true;
+}
+
+// Unpadded Base64 of the library's alphabet, `tamanho` characters long.
+bool Base64(std::string_view texto, std::size_t tamanho) {
+  const auto digito = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+  };
+  return texto.size() == tamanho && std::all_of(texto.begin(), texto.end(), digito);
+}
+
+// The costs of a hash string of exactly the form the library's str function
+// writes: Argon2id, version 19, the three costs in their order, a 16-byte
+// salt and a 32-byte tag. The library's verify also takes Argon2i strings,
+// shorter salts and tags and costs in other spellings; a file edited into one
+// of those would check as a wrong password without a word, or pass for a
+// hash when cut short.
+std::optional<TCusto> CustoDoHash(std::string_view hash) {
+  TCusto custo;
+  if (!Consome(hash, crypto_pwhash_argon2id_STRPREFIX) || !Consome(hash, "v=19$m=") ||
+      !Numero(hash, custo.memoriaKiB) || !Consome(hash, ",t=") || !Numero(hash, custo.passadas) ||
+      !Consome(hash, ",p=") || !Numero(hash, custo.paralelismo) || !Consome(hash, "$")) {
+    return std::nullopt;
+  }
+  const std::size_t separador = hash.find('$');
+  if (separador == std::string_view::npos || !Base64(hash.substr(0, separador), 22) ||
+      !Base64(hash.substr(separador + 1), 43)) {
+    return std::nullopt;
+  }
+  return custo;
 }
 
 constexpr unsigned long long kMemoriaMaximaKiB = crypto_pwhash_MEMLIMIT_MODERATE / 1024;
 constexpr unsigned long long kPassadasMaximas = crypto_pwhash_OPSLIMIT_SENSITIVE;
+// The library writes one lane and computes lanes one after the other, so more
+// lanes cost no less time; they only add the memory and the work of their own
+// bookkeeping (32768 lanes in 256 MiB take two seconds and 292 MB).
+constexpr unsigned long long kParalelismoMaximo = 1;
 
 const IHashSenha* hashInstalado = nullptr;
 
@@ -96,15 +129,16 @@ std::string THashSodium::Gera(std::string_view senha) const {
 
 bool THashSodium::Aceita(const std::string& hash) const {
   const auto buffer = NoBuffer(hash);
-  // -1: not a hash string of any algorithm the library has; 0 or 1 only say
-  // whether its cost is the one this hasher would use.
-  if (!buffer || !FormatoDaBiblioteca(hash) ||
+  const auto custo = CustoDoHash(hash);
+  // -1: a hash string the library cannot read (its costs out of the
+  // algorithm's bounds); 0 or 1 only say whether its cost is the one this
+  // hasher would use.
+  if (!buffer || !custo ||
       crypto_pwhash_str_needs_rehash(buffer->data(), passadas_, memoria_) < 0) {
     return false;
   }
-  const auto memoria = Campo(hash, "$m=");
-  const auto passadas = Campo(hash, ",t=");
-  return memoria && passadas && *memoria <= kMemoriaMaximaKiB && *passadas <= kPassadasMaximas;
+  return custo->memoriaKiB <= kMemoriaMaximaKiB && custo->passadas <= kPassadasMaximas &&
+         custo->paralelismo <= kParalelismoMaximo;
 }
 
 bool THashSodium::Confere(const std::string& hash, std::string_view senha) const {

@@ -47,10 +47,11 @@ class IHashSenha {
   // The hash string of `senha` with a fresh salt; empty when the library
   // could not make one (out of memory).
   virtual std::string Gera(std::string_view senha) const = 0;
-  // Whether `hash` is a hash string this program can check: one the library
-  // reads, of the length the library makes, at a cost of at most 256 MiB
-  // and four passes, so a hand-edited file cannot stall the window for
-  // minutes.
+  // Whether `hash` is a hash string this program can check: an Argon2id one
+  // of the form and length the library makes, at a cost of at most 256 MiB,
+  // four passes and one lane, so a hand-edited file cannot stall the check
+  // for minutes. Any other string counts as damaged, never as a wrong
+  // password.
   virtual bool Aceita(const std::string& hash) const = 0;
   // Whether `senha` is the password of an accepted `hash`.
   virtual bool Confere(const std::string& hash, std::string_view senha) const = 0;

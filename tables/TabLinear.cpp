@@ -15,6 +15,7 @@
 
 #include "CommCnf.h"
 #include "ConfQuorix.h"
+#include "ConferenciaSenha.h"
 #include "Dialogs.h"
 #include "FonteJanela.h"
 #include "Instrumento.h"
@@ -294,6 +295,9 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
   EdSenha->setStyleSheet("lineedit-password-character: 42");
   PbSenhaOk = Add(new QPushButton(Texto("Ok"), this), "PbSenhaOk");
   PbSenhaOk->setGeometry(198, 69, 36, 24);
+  LabelConferindo = Add(new QLabel(Texto("Conferindo a senha…"), this), "LabelConferindo");
+  LabelConferindo->setGeometry(86, 101, 200, 16);
+  LabelConferindo->hide();
   PbZeraTab = Add(new QPushButton(Texto("Zera tabela"), this), "PbZeraTab");
   PbZeraTab->setGeometry(250, 69, 80, 24);
   PbZeraTab->setToolTip(Texto("Zera toda tabela"));
@@ -331,6 +335,9 @@ TFrmTabLinear::TFrmTabLinear(QWidget* parent) : vcl::TForm(parent) {
 
 TFrmTabLinear::~TFrmTabLinear() {
   if (FrmTabLinear == this) FrmTabLinear = nullptr;
+  // Before the widgets go: a check still running is waited for here, and
+  // its outcome, now undeliverable, is dropped.
+  conferencias_.clear();
 }
 
 void TFrmTabLinear::FormCreate() {
@@ -368,6 +375,17 @@ void TFrmTabLinear::showEvent(QShowEvent* event) {
   vcl::TForm::showEvent(event);
   // A spontaneous show is the window coming back from the task bar.
   if (!event->spontaneous()) vcl::Guard([this] { FormShow(); });
+}
+
+void TFrmTabLinear::hideEvent(QHideEvent* event) {
+  vcl::TForm::hideEvent(event);
+  // A password typed for this showing unlocks no later one, nor brings a
+  // message or the new password's dialog up for a window that is gone. A
+  // spontaneous hide is the window going to the task bar.
+  if (!event->spontaneous() && conferindo_) {
+    ++conferenciaAtual_;
+    MostraConferencia(false);
+  }
 }
 
 bool TFrmTabLinear::eventFilter(QObject* watched, QEvent* event) {
@@ -464,10 +482,44 @@ quorix::TSenhaTabela TFrmTabLinear::TableEditPassword() const {
 }
 
 void TFrmTabLinear::PbSenhaOkClick() {
-  const quorix::TSenhaDigitada digitada = TiraSenha(EdSenha);
-  const quorix::TSenhaTabela senha = TableEditPassword();
+  if (conferindo_) return;
+  const unsigned numero = ++conferenciaAtual_;
+  MostraConferencia(true);
+  // The outcome comes back by a queued call, so that what it opens (the
+  // new password's dialog, a message) never holds the check's thread.
+  conferencias_[numero] = std::make_unique<quorix::TConferenciaSenha>(
+      TableEditPassword(), TiraSenha(EdSenha),
+      [this, numero](quorix::TSenhaTabela::TResultado resultado) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, numero, resultado] {
+              vcl::Guard([&] { TerminaConferencia(numero, resultado); });
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void TFrmTabLinear::MostraConferencia(bool conferindo) {
+  conferindo_ = conferindo;
+  LabelConferindo->setVisible(conferindo);
+  PbSenhaOk->setEnabled(!conferindo);
+  // Read-only rather than disabled, so the focus stays in the field; what
+  // would be typed now has no "Ok" to take it.
+  EdSenha->setReadOnly(conferindo);
+  if (conferindo) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void TFrmTabLinear::TerminaConferencia(unsigned numero,
+                                       quorix::TSenhaTabela::TResultado resultado) {
+  // Its thread has handed the outcome over and is ending: the wait is short.
+  conferencias_.erase(numero);
+  if (numero != conferenciaAtual_) return;
+  MostraConferencia(false);
   using Resultado = quorix::TSenhaTabela::TResultado;
-  const Resultado resultado = senha.Confere(digitada.Texto());
   if (resultado != Resultado::rsDanificada) avisouDanificada_ = false;
   switch (resultado) {
     case Resultado::rsConfere:
@@ -477,7 +529,7 @@ void TFrmTabLinear::PbSenhaOkClick() {
       // A wrong password says nothing.
       break;
     case Resultado::rsSemSenha:
-      if (DefineSenhaNova(senha)) Desbloqueia();
+      if (DefineSenhaNova(TableEditPassword())) Desbloqueia();
       break;
     case Resultado::rsDanificada:
       if (!avisouDanificada_) {

@@ -2,10 +2,16 @@
 // a grid of frequencies and flows, sent and read as parameter codes 40..71.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Forms.h"
 #include "SenhaTabela.h"
+
+namespace quorix {
+class TConferenciaSenha;
+}
 
 class QKeyEvent;
 class QLabel;
@@ -28,6 +34,8 @@ class TFrmTabLinear : public vcl::TForm {
   QLabel* LabelSenha = nullptr;
   QLineEdit* EdSenha = nullptr;
   QPushButton* PbSenhaOk = nullptr;
+  // "Conferindo a senha…", shown while a typed password is checked.
+  QLabel* LabelConferindo = nullptr;
   QPushButton* PbZeraTab = nullptr;
   QPushButton* PbZeraCel = nullptr;
   QPushButton* PbDownLoad = nullptr;
@@ -71,6 +79,12 @@ class TFrmTabLinear : public vcl::TForm {
   // The setting the lock compares a typed password with: Senha.Cnf in the
   // main window's start folder, read anew at every check.
   quorix::TSenhaTabela TableEditPassword() const;
+  // Whether a typed password is being checked; until it is done "Ok" and
+  // Enter take no other.
+  bool Conferindo() const { return conferindo_; }
+  // Whether the thread of a check, the current one or one whose window was
+  // hidden meanwhile, has yet to hand its outcome back.
+  bool ConferenciaViva() const { return !conferencias_.empty(); }
 
   // Whether a key event on the grid or its editor is a refused character,
   // already reported; the caller then drops the event.
@@ -81,6 +95,7 @@ class TFrmTabLinear : public vcl::TForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -89,6 +104,18 @@ class TFrmTabLinear : public vcl::TForm {
   // Asks for the first password, typed twice, and stores its hash; true
   // when one was stored.
   bool DefineSenhaNova(const quorix::TSenhaTabela& senha);
+  // The outcome of check number `numero`, back on the window's thread.
+  void TerminaConferencia(unsigned numero, quorix::TSenhaTabela::TResultado resultado);
+  void MostraConferencia(bool conferindo);
+
+  // The checks not yet ended, by number. One whose window was hidden
+  // meanwhile runs to its end, its outcome unused; each goes when its
+  // outcome is back, and the window's end waits for any still running.
+  std::map<unsigned, std::unique_ptr<quorix::TConferenciaSenha>> conferencias_;
+  // The number of the check whose outcome counts: each check and each
+  // hiding counts on.
+  unsigned conferenciaAtual_ = 0;
+  bool conferindo_ = false;
 
   // A damaged password file is reported once, not at every attempt.
   bool avisouDanificada_ = false;

@@ -16,7 +16,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,23 +50,77 @@ void Digita(QWidget* alvo, const QString& texto) {
   for (const QChar c : texto) Tecla(alvo, Qt::Key_unknown, QString(c));
 }
 
-// Answers the new-password dialog if it comes up while this object lives,
-// with what `responde` does to it; records whether it came.
+// Answers the new-password dialog each time it comes up while this object
+// lives, with what `responde` does to it; counts how often it came. The
+// dialog comes once the check's outcome is back, so it is looked for at
+// every turn of the loop, the dialog's own included.
 class DialogoAberto {
  public:
-  explicit DialogoAberto(std::function<void(TFrmNovaSenha*)> responde) {
-    // Tied to `contexto_`, so a dialog that never came leaves no call behind.
-    QTimer::singleShot(0, &contexto_, [this, responde = std::move(responde)] {
+  explicit DialogoAberto(std::function<void(TFrmNovaSenha*)> responde)
+      : responde_(std::move(responde)) {
+    vigia_.setInterval(5);
+    QObject::connect(&vigia_, &QTimer::timeout, [this] {
       auto* dialogo = dynamic_cast<TFrmNovaSenha*>(QApplication::activeModalWidget());
-      if (!dialogo) return;
-      veio = true;
-      responde(dialogo);
+      if (!dialogo || dialogo == respondido_) return;
+      respondido_ = dialogo;
+      ++vezes;
+      responde_(dialogo);
     });
+    vigia_.start();
   }
-  bool veio = false;
+  int vezes = 0;
 
  private:
-  QObject contexto_;
+  std::function<void(TFrmNovaSenha*)> responde_;
+  QPointer<TFrmNovaSenha> respondido_;
+  QTimer vigia_;
+};
+
+// A hasher whose check, once begun, waits until the test lets it go on (at
+// most 3 s, so that a window which waits for it cannot hang the test), then
+// checks as `base` does.
+class HashRetido : public quorix::IHashSenha {
+ public:
+  explicit HashRetido(const quorix::IHashSenha& base) : base_(base) {}
+
+  std::string Gera(std::string_view senha) const override { return base_.Gera(senha); }
+  bool Aceita(const std::string& hash) const override { return base_.Aceita(hash); }
+  bool Confere(const std::string& hash, std::string_view senha) const override {
+    {
+      std::unique_lock trava(mutex_);
+      ++iniciadas_;
+      ++emCurso_;
+      liberado_.wait_for(trava, 3s, [this] { return livre_; });
+    }
+    const bool confere = base_.Confere(hash, senha);
+    std::lock_guard trava(mutex_);
+    --emCurso_;
+    return confere;
+  }
+
+  void Libera() {
+    {
+      std::lock_guard trava(mutex_);
+      livre_ = true;
+    }
+    liberado_.notify_all();
+  }
+  bool EmCurso() const {
+    std::lock_guard trava(mutex_);
+    return emCurso_ > 0;
+  }
+  int Iniciadas() const {
+    std::lock_guard trava(mutex_);
+    return iniciadas_;
+  }
+
+ private:
+  const quorix::IHashSenha& base_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable liberado_;
+  mutable int iniciadas_ = 0;
+  mutable int emCurso_ = 0;
+  bool livre_ = false;
 };
 
 class Tabela : public Janelas {
@@ -88,9 +144,14 @@ class Tabela : public Janelas {
     conf->PbAbreTabela->click();
     ASSERT_TRUE(tab->isVisible());
   }
+  // Types a password, "Ok", and waits for the check's outcome.
   void DigitaSenha(const char* senha) {
     tab->EdSenha->setText(QString::fromUtf8(senha));
     tab->PbSenhaOk->click();
+    EsperaConferencia();
+  }
+  void EsperaConferencia() {
+    ASSERT_TRUE(AteQue([&] { return !tab->ConferenciaViva(); }));
   }
   bool Bloqueada() const {
     const bool bloqueada = !tab->GridLin->isEnabled();
@@ -126,6 +187,7 @@ class Tabela : public Janelas {
   }
 
   const quorix::THashSodium rapido = quorix::THashSodium::Minimo();
+  HashRetido retido{rapido};
 };
 
 TEST_F(Tabela, LockedAtEveryShowingAndOpenedOnlyByTheRightPassword) {
@@ -156,6 +218,7 @@ TEST_F(Tabela, LockedAtEveryShowingAndOpenedOnlyByTheRightPassword) {
   // Enter in the password field is the same as "Ok".
   Digita(tab->EdSenha, "segredo");
   Tecla(tab->EdSenha, Qt::Key_Return, "\r");
+  EsperaConferencia();
   EXPECT_FALSE(Bloqueada());
   EXPECT_TRUE(tab->EdSenha->text().isEmpty());
   EXPECT_FALSE(tab->EdSenha->isUndoAvailable());
@@ -212,7 +275,7 @@ TEST_F(Tabela, TheFirstUnlockAsksForANewPasswordTwice) {
       (caso.aceita ? d->PbOk : d->PbCancela)->click();
     });
     DigitaSenha("qualquer");
-    ASSERT_TRUE(dialogo.veio);
+    ASSERT_EQ(dialogo.vezes, 1);
     const bool gravada = caso.mensagem == nullptr && caso.aceita;
     EXPECT_EQ(Bloqueada(), !gravada);
     EXPECT_EQ(dialogos.Texts(),
@@ -228,7 +291,7 @@ TEST_F(Tabela, TheFirstUnlockAsksForANewPasswordTwice) {
   Abre();
   DialogoAberto nenhum([](TFrmNovaSenha* d) { d->reject(); });
   DigitaSenha("nová");
-  EXPECT_FALSE(nenhum.veio);
+  EXPECT_EQ(nenhum.vezes, 0);
   EXPECT_FALSE(Bloqueada());
 }
 
@@ -238,7 +301,7 @@ TEST_F(Tabela, ADamagedPasswordFileSaysSoOnceAndIsNoMissingPassword) {
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
     DialogoAberto dialogo([](TFrmNovaSenha* d) { d->reject(); });
     DigitaSenha(tentativa == 0 ? "segredo" : "");
-    EXPECT_FALSE(dialogo.veio) << tentativa;
+    EXPECT_EQ(dialogo.vezes, 0) << tentativa;
     EXPECT_TRUE(Bloqueada());
     EXPECT_TRUE(tab->EdSenha->text().isEmpty());
   }
@@ -249,7 +312,97 @@ TEST_F(Tabela, ADamagedPasswordFileSaysSoOnceAndIsNoMissingPassword) {
   std::remove(CaminhoSenha().c_str());
   DialogoAberto dialogo([](TFrmNovaSenha* d) { d->reject(); });
   DigitaSenha("segredo");
-  EXPECT_TRUE(dialogo.veio);
+  EXPECT_EQ(dialogo.vezes, 1);
+}
+
+// The hash takes up to a second: the window's thread goes on meanwhile, so
+// its timers (a download's pacing, the end of a reply) run on, and the
+// window says it is checking and takes no second password.
+TEST_F(Tabela, TheWindowGoesOnWhileThePasswordIsChecked) {
+  quorix::SetHashSenha(&retido);
+  DefineSenha("segredo");
+  Abre();
+  int tiquesDuranteAConferencia = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (retido.EmCurso()) ++tiquesDuranteAConferencia;
+  });
+  timer.start();
+
+  tab->EdSenha->setText("segredo");
+  tab->PbSenhaOk->click();
+  ASSERT_TRUE(AteQue([&] { return tiquesDuranteAConferencia >= 3; }));
+  EXPECT_TRUE(tab->Conferindo());
+  EXPECT_TRUE(tab->LabelConferindo->isVisible());
+  EXPECT_EQ(Utf8(tab->LabelConferindo->text()), "Conferindo a senha…");
+  EXPECT_EQ(tab->cursor().shape(), Qt::BusyCursor);
+  EXPECT_FALSE(tab->PbSenhaOk->isEnabled());
+  EXPECT_TRUE(tab->EdSenha->isReadOnly());
+  EXPECT_TRUE(tab->EdSenha->text().isEmpty());
+  // Neither Enter nor the handler itself starts a second check.
+  Tecla(tab->EdSenha, Qt::Key_Return, "\r");
+  tab->PbSenhaOkClick();
+  EXPECT_TRUE(Bloqueada());
+
+  retido.Libera();
+  EsperaConferencia();
+  EXPECT_FALSE(Bloqueada());
+  EXPECT_EQ(retido.Iniciadas(), 1);
+  EXPECT_FALSE(tab->Conferindo());
+  EXPECT_FALSE(tab->LabelConferindo->isVisible());
+  EXPECT_EQ(tab->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(tab->PbSenhaOk->isEnabled());
+  EXPECT_FALSE(tab->EdSenha->isReadOnly());
+  EXPECT_TRUE(dialogos.shown().empty());
+}
+
+// A password typed for one showing of the window unlocks no later one; the
+// window shown again takes a password at once.
+TEST_F(Tabela, ACheckOutlivingItsShowingIsDropped) {
+  quorix::SetHashSenha(&retido);
+  DefineSenha("segredo");
+  Abre();
+  tab->EdSenha->setText("segredo");
+  tab->PbSenhaOk->click();
+  ASSERT_TRUE(AteQue([&] { return retido.EmCurso(); }));
+
+  tab->PbFecha->click();
+  EXPECT_FALSE(tab->Conferindo());
+  Abre();
+  EXPECT_TRUE(Bloqueada());
+  EXPECT_FALSE(tab->LabelConferindo->isVisible());
+  ASSERT_TRUE(tab->PbSenhaOk->isEnabled());
+  tab->EdSenha->setText("errada");
+  tab->PbSenhaOk->click();
+  ASSERT_TRUE(AteQue([&] { return retido.Iniciadas() == 2; }));
+
+  retido.Libera();
+  EsperaConferencia();
+  EXPECT_TRUE(Bloqueada());
+  EXPECT_FALSE(tab->Conferindo());
+  EXPECT_TRUE(dialogos.shown().empty());
+}
+
+// The windows going while a check runs (the program ending) wait for its
+// thread, and its outcome reaches no window that has gone.
+TEST_F(Tabela, TheWindowsGoingDuringACheckWaitForItsThread) {
+  const quorix::THashSodium interativo = quorix::THashSodium::Interativo();
+  HashRetido custoso(interativo);
+  quorix::SetHashSenha(&custoso);
+  std::string motivo;
+  ASSERT_TRUE(quorix::TSenhaTabela(CaminhoSenha(), interativo).Define("segredo", motivo)) << motivo;
+  Abre();
+  tab->EdSenha->setText("segredo");
+  tab->PbSenhaOk->click();
+  ASSERT_TRUE(AteQue([&] { return custoso.EmCurso(); }));
+  // Let go, the check hashes at the program's cost as the windows go.
+  custoso.Libera();
+  Destroi();
+  EXPECT_FALSE(custoso.EmCurso());
+  EXPECT_FALSE(vcl::CheckSynchronize());
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogos.shown().empty());
 }
 
 TEST_F(Tabela, OnlyDigitsAndBackspaceGoIntoTheGrid) {

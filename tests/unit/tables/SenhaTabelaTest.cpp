@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,34 @@ std::string PastaNova() {
   char modelo[] = "/tmp/senha-test-XXXXXX";
   if (mkdtemp(modelo) == nullptr) throw std::runtime_error("mkdtemp");
   return modelo;
+}
+
+// `hash` with its costs replaced: memory in KiB, passes, lanes.
+std::string Custo(const std::string& hash, unsigned long memoria, unsigned long passadas,
+                  unsigned long lanes) {
+  const std::size_t inicio = hash.find("$m=");
+  const std::size_t fim = hash.find('$', inicio + 1);
+  return hash.substr(0, inicio) + "$m=" + std::to_string(memoria) +
+         ",t=" + std::to_string(passadas) + ",p=" + std::to_string(lanes) + hash.substr(fim);
+}
+
+std::string Variante(const std::string& hash, const std::string& prefixo) {
+  return prefixo + hash.substr(std::string("$argon2id$").size());
+}
+
+std::string Versao(const std::string& hash, const std::string& versao) {
+  std::string editado = hash;
+  return editado.replace(editado.find("v=19"), 4, versao);
+}
+
+std::string Argon2i(const std::string& senha) {
+  char hash[crypto_pwhash_argon2i_STRBYTES];
+  if (crypto_pwhash_argon2i_str(hash, senha.data(), senha.size(),
+                                crypto_pwhash_argon2i_OPSLIMIT_MIN,
+                                crypto_pwhash_argon2i_MEMLIMIT_MIN) != 0) {
+    throw std::runtime_error("crypto_pwhash_argon2i_str");
+  }
+  return hash;
 }
 
 class SenhaTabela : public ::testing::Test {
@@ -100,6 +129,16 @@ TEST_F(SenhaTabela, ADamagedFileUnlocksNothingAndIsNeverNoPassword) {
       {"a huge cost",
        "$argon2id$v=19$m=4194304,t=4000,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
        "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\r\n"},
+      // Within the memory and passes, but 32768 lanes take seconds and more
+      // memory than the memory cost says; the library never writes more
+      // than one.
+      {"32768 lanes", Custo(hash, 262144, 1, 32768) + "\r\n"},
+      {"two lanes", Custo(hash, 64, 1, 2) + "\r\n"},
+      // The library's verify reads Argon2i as well: an edited variant would
+      // check as a wrong password, a real one of the same password as right.
+      {"edited to Argon2i", Variante(hash, "$argon2i$") + "\r\n"},
+      {"an Argon2i hash of the password", Argon2i("segredo") + "\r\n"},
+      {"another version", Versao(hash, "v=16") + "\r\n"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -113,6 +152,25 @@ TEST_F(SenhaTabela, ADamagedFileUnlocksNothingAndIsNeverNoPassword) {
   fs::remove(Caminho());
   fs::create_directory(Caminho());
   EXPECT_EQ(senha.Confere("segredo"), Resultado::rsDanificada);
+}
+
+// The caps bound each cost on its own, at the library's most costly settings
+// short of the ones that take seconds.
+TEST(HashSenha, EachCostIsCappedOnItsOwn) {
+  const quorix::THashSodium rapido = quorix::THashSodium::Minimo();
+  const std::string hash = rapido.Gera("segredo");
+  struct Caso {
+    unsigned long memoria, passadas, lanes;
+    bool aceita;
+  };
+  const Caso casos[] = {
+      {8, 1, 1, true},   {262144, 4, 1, true},      {262145, 1, 1, false},    {8, 5, 1, false},
+      {16, 1, 2, false}, {262144, 1, 32768, false}, {262144, 4000, 1, false},
+  };
+  for (const Caso& caso : casos) {
+    const std::string editado = Custo(hash, caso.memoria, caso.passadas, caso.lanes);
+    EXPECT_EQ(rapido.Aceita(editado), caso.aceita) << editado;
+  }
 }
 
 TEST_F(SenhaTabela, AFailedWriteKeepsTheOldPasswordAndSaysWhy) {
