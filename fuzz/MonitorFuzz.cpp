@@ -1,6 +1,11 @@
 // The traffic monitor's line model driven by any sequence of the writes and
 // clears the window makes: a view that follows only the change notifications always shows the
-// model's own lines, and the line cap holds.
+// model's own lines, and the line cap holds. The whole view is compared only
+// before a clear and at the end, where a difference would otherwise be lost;
+// after every step only the line count and the last two lines, the ones a
+// write touches. Comparing up to 3000 lines at every step held the fuzzer to
+// a few hundred runs a second and to short sequences.
+#include <algorithm>
 #include <vector>
 
 #include "Harness.h"
@@ -22,6 +27,11 @@ class Mirror : public quorix::IMonitorObserver {
   }
   void Limpo() override { lines.assign(1, ""); }
 };
+
+void CheckWhole(const quorix::TMonitorLinhas& monitor, const Mirror& mirror) {
+  for (int line = 0; line < monitor.TotalLinhas(); ++line)
+    FUZZ_CHECK(mirror.lines[static_cast<std::size_t>(line)] == monitor.TextoLinha(line));
+}
 
 }  // namespace
 
@@ -51,14 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           quorix::DisplayPorta(monitor, bytes, 0);
           break;
         default:
-          if (r == 0) monitor.ApagaRx();
+          if (r == 0) {
+            CheckWhole(monitor, mirror);
+            monitor.ApagaRx();
+          }
           break;
       }
     }
     FUZZ_CHECK(monitor.Count() >= 0 && monitor.Count() <= quorix::kMaxLinhasMonitor + 1);
-    FUZZ_CHECK(static_cast<int>(mirror.lines.size()) == monitor.TotalLinhas());
-    for (int line = 0; line < monitor.TotalLinhas(); ++line)
+    const int total = monitor.TotalLinhas();
+    FUZZ_CHECK(static_cast<int>(mirror.lines.size()) == total);
+    for (int line = std::max(0, total - 2); line < total; ++line)
       FUZZ_CHECK(mirror.lines[static_cast<std::size_t>(line)] == monitor.TextoLinha(line));
   }
+  CheckWhole(monitor, mirror);
   return 0;
 }
