@@ -3,8 +3,7 @@
 // model's own lines, and the line cap holds. The whole view is compared only
 // before a clear and at the end, where a difference would otherwise be lost;
 // after every step only the line count and the last two lines, the ones a
-// write touches. Comparing up to 3000 lines at every step held the fuzzer to
-// a few hundred runs a second and to short sequences.
+// write touches.
 #include <algorithm>
 #include <vector>
 
@@ -49,16 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = std::min<std::size_t>(data[i + 1], size - i - 2);
     const std::string bytes = fuzz::Bytes(data + i + 2, length);
     i += 2 + length;
-    // Long runs of writes reach the line cap in few steps.
+    // Long runs of writes reach the line cap in few steps. A send takes its
+    // lines whatever its length, so after the first write a run repeats only
+    // the first byte: formatting 700 copies of the whole frame was most of a
+    // run's time. Once a write has found the cap, the rest of the run would
+    // find it too and change nothing: the run ends there.
     const int repeat = (op & 0x30) == 0x30 ? 700 : 1;
-    for (int r = 0; r < repeat; ++r) {
+    const std::string again = bytes.substr(0, 1);
+    for (int r = 0; r < repeat && (r == 0 || monitor.Count() < quorix::kMaxLinhasMonitor); ++r) {
+      const std::string& frame = r == 0 ? bytes : again;
       // The window only ever writes frames and replies, and clears.
       switch (op % 3) {
         case 0:
-          quorix::DisplayPorta(monitor, bytes, 1);
+          quorix::DisplayPorta(monitor, frame, 1);
           break;
         case 1:
-          quorix::DisplayPorta(monitor, bytes, 0);
+          quorix::DisplayPorta(monitor, frame, 0);
           break;
         default:
           if (r == 0) {
