@@ -1,5 +1,6 @@
 // Portas.Cnf as technicians write it by hand: any bytes either give a port
-// map of full paths or name the one line that cannot be used; a sound map
+// map of full paths and network addresses, each address as the reader writes
+// it, or name the one line that cannot be used; a sound map
 // written back reads to the same map, and the same text saved as UTF-16 by a
 // Windows editor reads the same too.
 #include "Harness.h"
@@ -34,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& device = parsed.Devices[port];
     FUZZ_CHECK(device.empty() == (parsed.Lines[port] == 0));
     if (device.empty()) continue;
-    FUZZ_CHECK(device[0] == '/');
+    if (win32posix::IsNetworkPortText(device)) {
+      std::string why;
+      const auto network = win32posix::ParseNetworkPort(device, why);
+      FUZZ_CHECK(network && win32posix::NetworkPortText(*network) == device);
+    } else {
+      FUZZ_CHECK(device[0] == '/');
+    }
     written += "COM" + std::to_string(port + 1) + "=" + device + "\r\n";
   }
   const win32posix::PortsFile again = win32posix::ParsePortsFile(written);

@@ -214,9 +214,11 @@ std::string LinhaCsv(const TLeitura& leitura) {
   const std::string total = leitura.total ? std::to_string(*leitura.total) : "";
   std::string registros = Registros(leitura.registrosVazao);
   registros += "/" + Registros(leitura.registrosTotal);
-  return FormataMomento(leitura.momento) + ";" + vazao + ";" + Campo(leitura.unidadeVazao) + ";" +
-         total + ";" + Campo(UnidadeTotalCurta(leitura.unidadeTotal)) + ";" + registros + ";" +
-         ResultadoLeitura(leitura) + "\r\n";
+  // The value's text is quoted like the units: the window hands over the
+  // panel's plain number, but no other text may split the line either.
+  return FormataMomento(leitura.momento) + ";" + Campo(vazao) + ";" + Campo(leitura.unidadeVazao) +
+         ";" + total + ";" + Campo(UnidadeTotalCurta(leitura.unidadeTotal)) + ";" + registros +
+         ";" + ResultadoLeitura(leitura) + "\r\n";
 }
 
 std::optional<double> LitrosPorSegundo(const std::string& unidadeVazao) {

@@ -34,7 +34,9 @@ std::string Escape(std::string_view data) {
 }
 
 std::string Subcommand(std::uint8_t code, std::string_view value) {
-  return std::string{Byte(kIac), Byte(kSb), Byte(kComPort), Byte(code)} + Escape(value) +
+  // The code is a byte of the subcommand like the value's: a 0xFF left
+  // single would read as the start of the subcommand's end.
+  return std::string{Byte(kIac), Byte(kSb), Byte(kComPort)} + Escape(One(code)) + Escape(value) +
          std::string{Byte(kIac), Byte(kSe)};
 }
 

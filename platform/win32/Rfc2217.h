@@ -65,7 +65,7 @@ struct PortSettings {
 // Data bytes as they go on a telnet connection: 0xFF doubled.
 std::string Escape(std::string_view data);
 
-// IAC SB COM-PORT-OPTION code value IAC SE, the value escaped.
+// IAC SB COM-PORT-OPTION code value IAC SE, the code and value escaped.
 std::string Subcommand(std::uint8_t code, std::string_view value);
 std::string SetBaudRate(std::uint32_t baud, std::uint8_t code = kSetBaudRate);
 std::string SetControl(std::uint8_t value);

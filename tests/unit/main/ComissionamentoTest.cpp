@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteString.h"
+#include "LeitorCsv.h"
 #include "ModbusRtu.h"
 
 namespace {
@@ -300,6 +301,77 @@ TEST(Csv, OneHeaderThenOneLinePerReadingWithDecimalComma) {
   nada.resultadoVazao = "excecao 2";
   nada.resultadoTotal = "crc";
   EXPECT_EQ(LinhaCsv(nada), "2024-05-01T17:03:22+00:00;;\"a;\"\"b\"\"\";;m3;/;excecao 2/crc\r\n");
+}
+
+// Whatever a reading's texts hold, a spreadsheet reads its line back as one
+// record of the header's fields, each the text written.
+TEST(Csv, EveryReadingReadsBackFieldByFieldWhateverItsTexts) {
+  struct Caso {
+    const char* textoVazao;
+    const char* unidadeVazao;
+    const char* unidadeTotal;
+    const char* campoVazao;
+    const char* campoTotal;
+  };
+  const Caso casos[] = {
+      {"123.4", "a;\"b\"", "litros", "123,4", "l"},
+      {"-0.5", "m\r\n3/h", "m3\n", "-0,5", "m3\n"},
+      {"7", "\"", "\r", "7", "\r"},
+      {"1e3", "l/s \xE9\xFF", ";", "1e3", ";"},
+      // A value's text is quoted like any other field, so one that is not
+      // the panel's plain number cannot split the line.
+      {"1;5", "l/s", "m3", "1;5", "m3"},
+      {"2\"3", "l/s", "m3", "2\"3", "m3"},
+      {"4\r\n5.6", "l/s", "m3", "4\r\n5,6", "m3"},
+  };
+  for (const Caso& caso : casos) {
+    TLeitura leitura;
+    leitura.momento = {kMaio, -180};
+    leitura.vazao = 1;
+    leitura.textoVazao = caso.textoVazao;
+    leitura.unidadeVazao = caso.unidadeVazao;
+    leitura.total = 42;
+    leitura.unidadeTotal = caso.unidadeTotal;
+    leitura.resultadoVazao = "ok";
+    leitura.resultadoTotal = "ok";
+    const std::optional<RegistrosCsv> lido = LeCsv(CabecalhoCsv() + LinhaCsv(leitura));
+    ASSERT_TRUE(lido.has_value()) << caso.textoVazao << " " << caso.unidadeVazao;
+    ASSERT_EQ(lido->size(), 2u) << caso.textoVazao << " " << caso.unidadeVazao;
+    ASSERT_EQ((*lido)[1].size(), (*lido)[0].size()) << caso.textoVazao;
+    EXPECT_EQ((*lido)[1],
+              (std::vector<std::string>{"2024-05-01T14:03:22-03:00", caso.campoVazao,
+                                        caso.unidadeVazao, "42", caso.campoTotal, "/", "ok"}));
+  }
+}
+
+// The reader the tests and the fuzz harness read the file with must refuse
+// what a spreadsheet would read otherwise than written, or it would hide a
+// broken line.
+TEST(Csv, TheTestsReaderTakesOnlyWhatReadsBackWhole) {
+  const std::pair<const char*, RegistrosCsv> lidos[] = {
+      {"", {}},
+      {"\xEF\xBB\xBF"
+       "a;b\r\n",
+       {{"a", "b"}}},
+      {";\r\n\r\n", {{"", ""}, {""}}},
+      {"\"a;\"\"b\"\"\r\nc\";d\r\n", {{"a;\"b\"\r\nc", "d"}}},
+      {"\"\"\r\n", {{""}}},
+  };
+  for (const auto& [texto, registros] : lidos) {
+    const std::optional<RegistrosCsv> lido = LeCsv(texto);
+    ASSERT_TRUE(lido.has_value()) << texto;
+    EXPECT_EQ(*lido, registros) << texto;
+  }
+  const char* const recusados[] = {
+      "a;b",         // no line end after the last record
+      "a;b\n",       // a bare line feed
+      "a\rb\r\n",    // a bare carriage return
+      "a\"b\r\n",    // a quote inside an unquoted field
+      "\"a\"b\r\n",  // text after the closing quote
+      "\"a;b\r\n",   // a quote never closed
+      "a;",          // a separator with no line end after it
+  };
+  for (const char* texto : recusados) EXPECT_FALSE(LeCsv(texto).has_value()) << texto;
 }
 
 TEST(Csv, RegistersOfAReplyAsItsByteCountAndBytesAllow) {

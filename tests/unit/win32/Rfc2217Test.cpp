@@ -67,6 +67,12 @@ TEST(Rfc2217, TheByte0xFFIsDoubledOutAndSingledIn) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(BaudRateOf(got[0].Value), 0x0001C2FFu);
   EXPECT_EQ(data, "");
+  // So does a code of 0xFF, which is no COM-PORT code but must not end the
+  // subcommand early.
+  EXPECT_EQ(Subcommand(0xFF, B({0x2C})), B({255, 250, 44, 0xFF, 0xFF, 0x2C, 255, 240}));
+  server.Receive(Subcommand(0xFF, B({0x2C})), data, answer);
+  EXPECT_EQ(server.TakeSubcommands(), (std::vector<Received>{{0xFF, B({0x2C})}}));
+  EXPECT_EQ(data, "");
 }
 
 // Every way of cutting a stream of data, negotiation and a subcommand
