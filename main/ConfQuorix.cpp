@@ -9,15 +9,19 @@
 #include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "CnfUnidades.h"
 #include "CommCnf.h"
@@ -79,20 +83,24 @@ class TEstiloDicas : public QProxyStyle {
     // A value that changes inside a group box repaints the box behind it,
     // and the style would draw the frame and measure the title anew each
     // time; the box looks the same until its size, title or palette change.
+    // The pictures are found by comparing what they are drawn from: a key
+    // made as a text cost a box's repaint half of what it spared.
     const qreal escala = painter->device()->devicePixelRatio();
-    const QString chave = QString("TEstiloDicas-grupo-%1x%2@%3-%4-%5-%6-%7-%8-%9")
-                              .arg(grupo->rect.width())
-                              .arg(grupo->rect.height())
-                              .arg(escala)
-                              .arg(grupo->palette.cacheKey())
-                              .arg(painter->font().key())
-                              .arg(int(grupo->state) ^ (int(grupo->direction) << 24))
-                              .arg(int(grupo->textAlignment) ^ (int(grupo->features) << 16))
-                              .arg(grupo->lineWidth ^ (grupo->midLineWidth << 16))
-                              .arg(grupo->text);
-    QPixmap quadro;
-    if (!QPixmapCache::find(chave, &quadro)) {
-      quadro = QPixmap(grupo->rect.size() * escala);
+    TChaveGrupo chave{grupo->rect.size(),
+                      escala,
+                      grupo->palette.cacheKey(),
+                      painter->font(),
+                      int(grupo->state),
+                      int(grupo->direction),
+                      int(grupo->textAlignment),
+                      int(grupo->features),
+                      grupo->lineWidth,
+                      grupo->midLineWidth,
+                      grupo->text};
+    auto achado = std::find_if(grupos_.begin(), grupos_.end(),
+                               [&](const auto& guardado) { return guardado.first == chave; });
+    if (achado == grupos_.end()) {
+      QPixmap quadro(grupo->rect.size() * escala);
       quadro.setDevicePixelRatio(escala);
       quadro.fill(Qt::transparent);
       QPainter pintor(&quadro);
@@ -101,10 +109,29 @@ class TEstiloDicas : public QProxyStyle {
       naOrigem.rect.moveTopLeft({0, 0});
       QProxyStyle::drawComplexControl(control, &naOrigem, &pintor, widget);
       pintor.end();
-      QPixmapCache::insert(chave, quadro);
+      // A window has a handful of boxes in a few states; the oldest
+      // pictures go first.
+      if (grupos_.size() >= kMaxGrupos) grupos_.erase(grupos_.begin());
+      grupos_.emplace_back(std::move(chave), quadro);
+      achado = std::prev(grupos_.end());
     }
+    const QPixmap& quadro = achado->second;
     painter->drawPixmap(grupo->rect.topLeft(), quadro);
   }
+
+ private:
+  // What a group box's frame and title are drawn from.
+  struct TChaveGrupo {
+    QSize tamanho;
+    qreal escala;
+    qint64 paleta;
+    QFont fonte;
+    int estado, direcao, alinhamento, recursos, linha, linhaMeio;
+    QString titulo;
+    bool operator==(const TChaveGrupo&) const = default;
+  };
+  static constexpr std::size_t kMaxGrupos = 64;
+  mutable std::vector<std::pair<TChaveGrupo, QPixmap>> grupos_;
 };
 
 // A click gives a button the focus and the send it makes gives the focus to

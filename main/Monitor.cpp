@@ -175,8 +175,29 @@ std::string TempoResposta(std::int64_t ms) { return "(" + std::to_string(ms) + "
 
 }  // namespace
 
+namespace {
+
+// Tells the observer where a record's changes start and end.
+class TLote {
+ public:
+  explicit TLote(const TMonitorLinhas& monitor) : observer_(monitor.Observer()) {
+    if (observer_) observer_->InicioLote();
+  }
+  ~TLote() {
+    if (observer_) observer_->FimLote();
+  }
+  TLote(const TLote&) = delete;
+  TLote& operator=(const TLote&) = delete;
+
+ private:
+  IMonitorObserver* observer_;
+};
+
+}  // namespace
+
 void MostraRegistro(TMonitorLinhas& monitor, const RegistroTrafego& registro) {
   if (monitor.Count() >= kMaxLinhasMonitor) return;
+  const TLote lote(monitor);
   const FormatoMonitor formato = monitor.Formato();
   if (registro.direcao == kDirecaoNota) {
     if (!monitor.TextoLinha(monitor.Count() - 1).empty()) monitor.Add("");

@@ -56,6 +56,10 @@ class IMonitorObserver {
                                  const Atributos& atributos) = 0;
   // Everything was removed; one empty line is left.
   virtual void Limpo() = 0;
+  // The changes one record makes come between these two, so a view can show
+  // them as one change instead of one per line.
+  virtual void InicioLote() {}
+  virtual void FimLote() {}
 };
 
 // Local wall time in milliseconds since 1970-01-01 00:00 of the local

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -234,12 +235,20 @@ void MonitorView::MostraFim() {
   editor_->horizontalScrollBar()->setValue(0);
 }
 
+void MonitorView::Mudou(int indice) {
+  if (!edicao_) {
+    MostraFim();
+    return;
+  }
+  if (primeiraMudada_ < 0 || indice < primeiraMudada_) primeiraMudada_ = indice;
+}
+
 void MonitorView::LinhaAcrescentada() {
   if (!editor_) return;
   QTextCursor cursor(editor_->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertBlock();
-  MostraFim();
+  Mudou(editor_->document()->blockCount() - 2);
 }
 
 void MonitorView::LinhaApagada(int indice) {
@@ -249,6 +258,9 @@ void MonitorView::LinhaApagada(int indice) {
   QTextCursor cursor(bloco);
   cursor.setPosition(bloco.next().position(), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
+  // The lines below move up, and with no record under way the box's own
+  // repaint follows the deletion.
+  if (edicao_) Mudou(0);
 }
 
 void MonitorView::TextoAcrescentado(int indice, const std::string& texto,
@@ -257,7 +269,46 @@ void MonitorView::TextoAcrescentado(int indice, const std::string& texto,
   QTextCursor cursor(editor_->document()->findBlockByNumber(indice));
   cursor.movePosition(QTextCursor::EndOfBlock);
   cursor.insertText(vcl::Latin1(texto), Formato(atributos));
+  Mudou(indice);
+}
+
+// A send adds two lines at the end, and the box repaints itself whole for
+// any new line that does not end with text of its own: a send cost a full
+// repaint of the box, a reply one line. A record's changes are therefore one
+// edit of the document, which lays out only the lines it touched once, with
+// the box's own repaint held back; the record then repaints from its first
+// line changed down, after the scroll to the end has moved what was already
+// drawn.
+void MonitorView::InicioLote() {
+  if (!editor_ || edicao_) return;
+  edicao_.emplace(editor_->document());
+  edicao_->beginEditBlock();
+  semPintura_.emplace(editor_->document()->documentLayout());
+  primeiraMudada_ = -1;
+}
+
+void MonitorView::FimLote() {
+  if (!edicao_) return;
+  edicao_->endEditBlock();
+  edicao_.reset();
+  if (!editor_ || primeiraMudada_ < 0) {
+    semPintura_.reset();
+    return;
+  }
+  QTextDocument* documento = editor_->document();
+  auto* layout = qobject_cast<QPlainTextDocumentLayout*>(documento->documentLayout());
+  // Laid out now, so the size the scroll bars take is that of the new lines.
+  for (QTextBlock bloco = documento->findBlockByNumber(primeiraMudada_); bloco.isValid();
+       bloco = bloco.next()) {
+    if (layout) layout->ensureBlockLayout(bloco);
+  }
+  semPintura_.reset();
+  if (layout) emit layout->documentSizeChanged(layout->documentSize());
   MostraFim();
+  QWidget* area = editor_->viewport();
+  const QTextBlock primeira = documento->findBlockByNumber(primeiraMudada_);
+  const int topo = std::max(0, editor_->cursorRect(QTextCursor(primeira)).top());
+  if (topo < area->height()) area->update(0, topo, area->width(), area->height() - topo);
 }
 
 void MonitorView::Limpo() {

@@ -10,9 +10,12 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <functional>
+#include <optional>
 
 #include "Monitor.h"
 
@@ -35,6 +38,8 @@ class MonitorView : public IMonitorObserver {
   void LinhaApagada(int indice) override;
   void TextoAcrescentado(int indice, const std::string& texto, const Atributos& atributos) override;
   void Limpo() override;
+  void InicioLote() override;
+  void FimLote() override;
 
   // The context menu: the box's own copy and select-all, the two formats and
   // "Salvar tráfego…". The caller owns it; the editor shows one on a right
@@ -63,6 +68,9 @@ class MonitorView : public IMonitorObserver {
   void MostraFim();
   // What the lines are written on.
   QColor Fundo() const;
+  // A change to physical line `indice`: repainted at the end of the record
+  // under way, or at once outside one.
+  void Mudou(int indice);
 
   TMonitorLinhas& modelo_;
   QPointer<QPlainTextEdit> editor_;
@@ -73,6 +81,12 @@ class MonitorView : public IMonitorObserver {
   Atributos atributos_[2] = {kAtributosTx, kAtributosRx};
   QTextCharFormat formatos_[2];
   int proximo_ = 0;
+  // While a record is written: one edit of the document for all its
+  // changes, the editor's own repaints held back, and the first line changed
+  // (-1 for none, 0 also after a deletion, which moves the lines below it).
+  std::optional<QTextCursor> edicao_;
+  std::optional<QSignalBlocker> semPintura_;
+  int primeiraMudada_ = -1;
 };
 
 }  // namespace quorix

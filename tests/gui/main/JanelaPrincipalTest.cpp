@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,40 @@ using namespace quorix_test;
 using namespace std::chrono_literals;
 using quorix::kCatalogo;
 using quorix::TLinhaCatalogo;
+
+// The window's style draws a group box's frame and title once and then
+// copies the picture; a box whose title, state, size or font changed is
+// drawn anew, never shown with the picture of before, and a box back as it
+// was shows the picture it showed then.
+TEST_F(Janelas, AGroupBoxShowsWhatItIsNowNotAPictureOfBefore) {
+  Cria();
+  QGroupBox caixa(QString::fromUtf8("Leituras modbus"));
+  caixa.resize(200, 80);
+  const QFont normal = caixa.font();
+  QFont negrito = normal;
+  negrito.setBold(true);
+  const struct {
+    const char* mudanca;
+    std::function<void(QGroupBox&)> aplica;
+    std::function<void(QGroupBox&)> desfaz;
+  } mudancas[] = {
+      {"the title", [](QGroupBox& b) { b.setTitle("Arquivo"); },
+       [](QGroupBox& b) { b.setTitle(QString::fromUtf8("Leituras modbus")); }},
+      {"disabled", [](QGroupBox& b) { b.setEnabled(false); },
+       [](QGroupBox& b) { b.setEnabled(true); }},
+      {"the size", [](QGroupBox& b) { b.resize(240, 90); },
+       [](QGroupBox& b) { b.resize(200, 80); }},
+      {"a bold font", [&](QGroupBox& b) { b.setFont(negrito); },
+       [&](QGroupBox& b) { b.setFont(normal); }},
+  };
+  for (const auto& m : mudancas) {
+    const QImage antes = caixa.grab().toImage();
+    m.aplica(caixa);
+    EXPECT_NE(caixa.grab().toImage(), antes) << m.mudanca;
+    m.desfaz(caixa);
+    EXPECT_EQ(caixa.grab().toImage(), antes) << m.mudanca;
+  }
+}
 
 TEST_F(Janelas, CatalogueRowsStandInTheWindowAsTheTableSays) {
   Cria();

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -237,6 +240,67 @@ TEST(MonitorView, ScrollBarsShowWhereTheyStand) {
       mudada->setPageStep(referencia->pageStep());
       mudada->setValue(referencia->value());
       EXPECT_EQ(mudada->grab().toImage(), referencia->grab().toImage()) << p.passo;
+    }
+  }
+}
+
+// What one widget repaints.
+class Repintado : public QObject {
+ public:
+  explicit Repintado(QWidget* alvo) { alvo->installEventFilter(this); }
+  QRegion regiao;
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) regiao += static_cast<QPaintEvent*>(evento)->region();
+    return false;
+  }
+};
+
+// A record repaints the lines it changed, below what the scroll to the end
+// moved, rather than the whole box, and what the box shows then is what a
+// box drawn anew shows: nothing left over from before the change.
+TEST(MonitorView, ARecordRepaintsItsOwnLinesAndLeavesNothingStale) {
+  const struct {
+    const char* passo;
+    std::string dados;
+    int direcao;
+  } passos[] = {
+      {"a send", kUpload, quorix::kDirecaoEnviado},
+      {"its reply", Bytes({0x00, 0x0A, 0x00, 0x02}), quorix::kDirecaoRecebido},
+      {"the reply's second part", Bytes({0x00, 0x20}), quorix::kDirecaoRecebido},
+      {"a refused send", kUpload, quorix::kDirecaoRecusado},
+      {"a note", "Porta perdida", quorix::kDirecaoNota},
+      {"a send after the note", kUpload, quorix::kDirecaoEnviado},
+  };
+  for (const int antes : {0, 20}) {
+    TMonitorLinhas monitor;
+    QPlainTextEdit editor;
+    editor.resize(302, 141);
+    quorix::MonitorView view(monitor, &editor);
+    for (int i = 0; i < antes; ++i) {
+      DisplayPorta(monitor, kUpload, quorix::kDirecaoEnviado);
+      DisplayPorta(monitor, Bytes({0x00, 0x0A, 0x00, 0x02}), quorix::kDirecaoRecebido);
+    }
+    editor.show();
+    QApplication::processEvents();
+    Repintado repintado(editor.viewport());
+    for (const auto& p : passos) {
+      repintado.regiao = QRegion();
+      if (p.direcao == quorix::kDirecaoNota) {
+        quorix::DisplayNota(monitor, p.dados);
+      } else {
+        DisplayPorta(monitor, p.dados, p.direcao);
+      }
+      QApplication::processEvents();
+      EXPECT_FALSE(repintado.regiao.isEmpty()) << p.passo << " after " << antes;
+      EXPECT_LT(repintado.regiao.boundingRect().height(), editor.viewport()->height())
+          << p.passo << " after " << antes;
+      const QImage naTela = QGuiApplication::primaryScreen()
+                                ->grabWindow(editor.winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(naTela, editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
+          << p.passo << " after " << antes;
+      EsperaIgual(monitor, editor);
     }
   }
 }
