@@ -148,14 +148,14 @@ void RemoveStaleTemporaries(const std::string& folder) {
   ::closedir(entries);
 }
 
-// Gives the new file the old one's owner and group. Only root may give a
-// file away; anyone may still give it a group of their own, so that is
-// tried when the owner cannot be kept.
+// Gives the new file the old one's owner and group.
 void KeepOwner(int fd, const struct stat& old) {
   if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-    return;  // Neither: the file stays the process's own.
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  // Only root may give a file away; anyone may still give it a group of
+  // their own. When that fails too the file stays the process's own, which
+  // its user can still read and write: no reason to refuse the save.
+  [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 void FlushFolder(const std::string& path) {
