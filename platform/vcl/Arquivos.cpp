@@ -158,14 +158,22 @@ void KeepOwner(int fd, const struct stat& old) {
   [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
-void FlushFolder(const std::string& path) {
-  // The rename is on the disk only once its folder is; a folder that cannot
-  // be flushed (some network file systems) still holds the whole new file.
+// Flushes the folder of `path`, so that the names renamed or made there are
+// on the disk: 0, or the system's error. A file system that cannot flush a
+// folder at all (some network file systems refuse it as invalid) has
+// nothing more to offer, and counts as flushed.
+int FlushFolderOf(const std::string& path) {
   const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  if (folder < 0) return errno;
+  const int error = ::fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(folder);
+  return error;
+}
+
+void FlushFolder(const std::string& path) {
+  // The old file or the new one is whole on the disk either way; only
+  // which of them a power cut leaves depends on the flush.
+  FlushFolderOf(path);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -295,6 +303,12 @@ bool WriteInPlace(const std::string& target, const std::string& temporary, const
   if (::rename(temporary.c_str(), copy.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
+    return Fail(reason, error);
+  }
+  // The copy's name must be on the disk before the file is touched, or a
+  // power cut during the write could leave the file cut short and no copy.
+  if (const int error = FlushFolderOf(copy); error != 0) {
+    ::unlink(copy.c_str());
     return Fail(reason, error);
   }
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);

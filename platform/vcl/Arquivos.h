@@ -30,7 +30,8 @@ enum class FileAccess {
 // a link. A file that is there keeps its mode, and its owner and group where
 // the process may set them (root saving over a user's file). A file with
 // other hard links is written in place, once the whole new contents are on
-// the disk in a copy beside it ("NAME.~PID-N-T.novo"): a rename would give
+// the disk in a copy beside it ("NAME.~PID-N-T.novo"), its name included
+// (a folder that cannot be flushed refuses the save): a rename would give
 // this name a new file and leave the other names the old one. That write is
 // not atomic; when it fails part-way the copy stays and `reason` names it,
 // and a crash during it leaves the copy too.

@@ -86,16 +86,21 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
 
   // What the user may not write: the folder (no rename there), the file
   // itself (the folder would let a rename replace it), or the file a link
-  // leads to. Nothing changes, not even the file's inode.
+  // leads to. A hard-linked file is written in place only once the copy
+  // beside it is on the disk, which takes flushing the folder, and a folder
+  // the user may not read cannot be flushed. Nothing changes, not even the
+  // file's inode.
   struct Case {
     const char* name;
-    bool folderReadOnly;
+    mode_t folderMode;  // 0: as made
     bool fileReadOnly;
     bool throughLink;
+    bool hardLinked;
   } const cases[] = {
-      {"read-only folder", true, false, false},
-      {"read-only file", false, true, false},
-      {"link to a read-only file", false, true, true},
+      {"read-only folder", 0555, false, false, false},
+      {"read-only file", 0, true, false, false},
+      {"link to a read-only file", 0, true, true, false},
+      {"hard-linked file in a folder that cannot be read", 0300, false, false, true},
   };
   quorix_test::SemPrivilegio({dir_}, [&] {
     for (const Case& c : cases) {
@@ -106,19 +111,20 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
       ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
       const std::string named = c.throughLink ? folder + "/link.Qrx" : path;
       if (c.throughLink) fs::create_symlink("kept.Qrx", named);
+      if (c.hardLinked) fs::create_hard_link(path, folder + "/other.Qrx");
       if (c.fileReadOnly) chmod(path.c_str(), 0444);
-      if (c.folderReadOnly) chmod(folder.c_str(), 0555);
       const ino_t inode = Inode(path);
       const auto entries = std::distance(fs::directory_iterator(folder), {});
+      if (c.folderMode != 0) chmod(folder.c_str(), c.folderMode);
 
       std::string why;
       EXPECT_FALSE(vcl::SaveFileAtomically(named, "new", &why));
       EXPECT_EQ("permissão negada", why);
       EXPECT_EQ("old", Contents(path));
       EXPECT_EQ(inode, Inode(path));
+      chmod(folder.c_str(), 0755);
       EXPECT_EQ(entries, std::distance(fs::directory_iterator(folder), {}));
       EXPECT_EQ(c.throughLink, fs::is_symlink(named));
-      chmod(folder.c_str(), 0755);
     }
   });
 }
