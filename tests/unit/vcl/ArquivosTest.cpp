@@ -129,6 +129,61 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   });
 }
 
+// A link in a folder that every user may write, such as /tmp, may have been
+// planted there by another user to make root's save replace a file of the
+// system. Such a link is not followed, as the kernel would not follow it;
+// the links of the process's user or of the folder's owner are, and so are
+// links in folders that are not shared.
+TEST_F(ArquivosTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes links of another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    bool folderNobodys;
+    bool linkNobodys;
+    bool followed;
+  } const cases[] = {
+      {"another user's link in a shared folder", 01777, false, true, false},
+      {"root's link in a shared folder", 01777, false, false, true},
+      {"the folder owner's link in a shared folder", 01777, true, true, true},
+      {"another user's link in a folder all may write, not sticky", 0777, false, true, true},
+      {"another user's link in a sticky folder only root writes", 01755, false, true, true},
+  };
+  const std::string system = Path("shadow");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("shared"));
+    ASSERT_TRUE(vcl::SaveFileAtomically(system, "secret"));
+    ASSERT_EQ(0, chmod(system.c_str(), 0640));
+    const ino_t inode = Inode(system);
+    fs::create_directory(Path("shared"));
+    ASSERT_EQ(0, chmod(Path("shared").c_str(), c.folderMode));
+    if (c.folderNobodys) {
+      ASSERT_EQ(0, chown(Path("shared").c_str(), nobody->pw_uid, 0));
+    }
+    const std::string link = Path("shared/x");
+    fs::create_symlink(system, link);
+    if (c.linkNobodys) {
+      ASSERT_EQ(0, lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid));
+    }
+
+    std::string reason;
+    EXPECT_EQ(c.followed, vcl::SaveFileAtomically(link, "planted", &reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(system, fs::read_symlink(link).string());
+    EXPECT_EQ(c.followed ? "planted" : "secret", Contents(system));
+    EXPECT_EQ(0640u, Mode(system));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(Path("shared")), {}));
+    EXPECT_EQ(2u, Entries());
+    if (!c.followed) {
+      EXPECT_EQ("o link simbólico pertence a outro usuário numa pasta compartilhada", reason);
+      EXPECT_EQ(inode, Inode(system));
+    }
+  }
+}
+
 // The file the user named gets the new contents, whatever way the name
 // leads to it: a link stays a link to the same file, and every name of a
 // file with hard links sees the new contents.
