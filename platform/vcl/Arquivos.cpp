@@ -354,7 +354,7 @@ bool WriteInPlace(const std::string& target, const std::string& temporary, const
   }
   if (!ok) {
     SetReason(reason,
-              SystemMessage(error) + "; o conteúdo novo completo ficou em \"" + copy + "\"");
+              SystemMessage(error) + "; o novo conteúdo, completo, ficou em \"" + copy + "\"");
     return false;
   }
   ::unlink(copy.c_str());

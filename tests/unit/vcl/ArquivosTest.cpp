@@ -1,13 +1,20 @@
 #include "Arquivos.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +63,24 @@ class ArquivosTest : public ::testing::Test {
   static mode_t Mode(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+  static std::size_t Size(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  }
+  // For the calling process and the ones it starts from then on: every
+  // ftruncate fails with `error`, as the system would on a full disk.
+  static bool FailEveryFtruncate(int error) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ftruncate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
   }
   // A process id that no process has any more.
   static pid_t DeadProcess() {
@@ -360,6 +385,7 @@ TEST_F(ArquivosTest, AWriterKilledDuringASaveLeavesTheOldFileOrTheNew) {
 TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContentsWhole) {
   const std::string path = Path("big.Qrx"), other = Path("other.Qrx");
   const std::string old(1 << 20, 'o'), fresh(16 << 20, 'n');
+  int cut = 0;  // rounds whose kill cut the write short
   for (int round = 0; round < 16; ++round) {
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
     ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
@@ -367,13 +393,24 @@ TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContent
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(vcl::SaveFileAtomically(path, fresh) ? 0 : 1);
-    usleep(static_cast<useconds_t>(500 + round * 1500));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    // The file grows past the old contents only while it is written in
+    // place; each round kills the writer further into that write.
+    const std::size_t reached = old.size() + 1 + round * (fresh.size() - old.size()) / 16;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool gone = false;
+    while (!gone && Size(path) < reached && std::chrono::steady_clock::now() < deadline) {
+      gone = waitpid(child, nullptr, WNOHANG) == child;
+      std::this_thread::yield();
+    }
+    if (!gone) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
     const std::string seen = Contents(path);
     EXPECT_EQ(seen.size(), Contents(other).size()) << "round " << round;
     const std::vector<std::string> copies = NamesEndingWith(".novo");
     if (seen != old && seen != fresh) {
+      ++cut;
       ASSERT_EQ(1u, copies.size()) << "round " << round << ": " << seen.size();
       EXPECT_EQ(fresh, Contents(Path(copies[0])));
     }
@@ -381,6 +418,63 @@ TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContent
     EXPECT_TRUE(NamesEndingWith(".tmp").empty()) << "round " << round;
     EXPECT_EQ(copies, NamesEndingWith(".novo")) << "round " << round;
   }
+  // Were no write cut short, the checks above would hold of any save.
+  EXPECT_GT(cut, 0);
+}
+
+// A write in place that fails part-way, as on a disk that fills up, leaves
+// the file half-written; the save says so and where the whole new contents
+// are, and that copy outlives the next save in the folder.
+TEST_F(ArquivosTest, AFailedWriteOfAHardLinkedFileNamesTheCopyThatHoldsTheNewContents) {
+  const std::string path = Path("big.Qrx"), other = Path("other.Qrx");
+  // Shorter than the old contents, so that the failing cut leaves a mix.
+  const std::string old(64 << 10, 'o'), fresh(16 << 10, 'n');
+  ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
+  fs::create_hard_link(path, other);
+  const ino_t inode = Inode(path);
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    // Only the write in place cuts the file to its new length; the copy is
+    // a new file written whole. So the disk "fills up" at that cut alone.
+    if (!FailEveryFtruncate(ENOSPC)) _exit(2);
+    std::string reason;
+    const bool saved = vcl::SaveFileAtomically(path, fresh, &reason);
+    const bool sent =
+        write(pipeFds[1], reason.data(), reason.size()) == static_cast<ssize_t>(reason.size());
+    _exit(!saved && sent ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string reason;
+  char block[512];
+  for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;)
+    reason.append(block, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(2, WEXITSTATUS(status)) << "the child could not make ftruncate fail";
+  ASSERT_EQ(0, WEXITSTATUS(status)) << "the save did not fail: " << reason;
+
+  const std::vector<std::string> copies = NamesEndingWith(".novo");
+  ASSERT_EQ(1u, copies.size());
+  EXPECT_EQ("não há espaço livre no dispositivo; o novo conteúdo, completo, ficou em \"" +
+                Path(copies[0]) + "\"",
+            reason);
+  EXPECT_EQ(fresh, Contents(Path(copies[0])));
+  EXPECT_TRUE(NamesEndingWith(".tmp").empty());
+  // Both names are still the one file, whatever it holds now.
+  EXPECT_EQ(inode, Inode(path));
+  EXPECT_EQ(2u, fs::hard_link_count(path));
+
+  // The saving process is gone, and still its copy is no leftover.
+  ASSERT_TRUE(vcl::SaveFileAtomically(Path("next.Qrx"), "x"));
+  EXPECT_EQ(copies, NamesEndingWith(".novo"));
+  EXPECT_EQ(fresh, Contents(Path(copies[0])));
 }
 
 TEST_F(ArquivosTest, ReadsAtMostTheLimitAndReportsWhatCannotBeRead) {
