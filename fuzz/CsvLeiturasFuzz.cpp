@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "Comissionamento.h"
 #include "Harness.h"
@@ -95,11 +96,30 @@ std::vector<std::uint16_t> Registros(Fonte& fonte) {
   return registros;
 }
 
-TLeitura Leitura(Fonte& fonte) {
+// A reading, and the decimals its flow's text shows when that text is the
+// value's own.
+struct Gerada {
   TLeitura leitura;
+  std::optional<int> casas;
+};
+
+Gerada Leitura(Fonte& fonte) {
+  Gerada gerada;
+  TLeitura& leitura = gerada.leitura;
   leitura.momento = Momento(fonte);
   leitura.vazao = Valor(fonte);
+  const int casas = fonte.Numero<std::uint8_t>() % 10;
   leitura.textoVazao = fonte.Texto();
+  // Mostly the text as the panel shows a number, a point before its
+  // decimals ("123.4"); else any text, which must not split the line either.
+  if (casas < 8 && !std::isnan(leitura.vazao)) {
+    char texto[400];
+    const auto fim =
+        std::to_chars(texto, texto + sizeof texto, leitura.vazao, std::chars_format::fixed, casas);
+    FUZZ_CHECK(fim.ec == std::errc());
+    leitura.textoVazao.assign(texto, fim.ptr);
+    gerada.casas = casas;
+  }
   leitura.unidadeVazao = fonte.Texto();
   if (fonte.Numero<std::uint8_t>() & 1) leitura.total = fonte.Numero<std::uint32_t>();
   leitura.unidadeTotal = fonte.Texto();
@@ -107,7 +127,7 @@ TLeitura Leitura(Fonte& fonte) {
   leitura.registrosTotal = Registros(fonte);
   leitura.resultadoVazao = Resultado(fonte);
   leitura.resultadoTotal = Resultado(fonte);
-  return leitura;
+  return gerada;
 }
 
 int Digitos(std::string_view texto, std::size_t de, std::size_t quantos) {
@@ -156,14 +176,45 @@ std::vector<std::uint16_t> LeRegistros(std::string_view texto) {
   }
 }
 
-void ConfereCampos(const std::vector<std::string>& campos, const TLeitura& leitura) {
-  ConfereMomento(campos[0], leitura.momento);
-  std::string vazao;
-  if (!std::isnan(leitura.vazao)) {
-    vazao = leitura.textoVazao;
-    std::replace(vazao.begin(), vazao.end(), '.', ',');
+// The field as a spreadsheet with a decimal comma reads a number: no
+// point, at most one comma before the decimals.
+bool LeDecimalComVirgula(std::string campo, double& valor) {
+  if (campo.find('.') != std::string::npos) return false;
+  const std::size_t virgula = campo.find(',');
+  if (virgula != std::string::npos) campo[virgula] = '.';
+  const auto fim = std::from_chars(campo.data(), campo.data() + campo.size(), valor);
+  return fim.ec == std::errc() && fim.ptr == campo.data() + campo.size();
+}
+
+// The flow's field: empty when the flow was not read; else the value itself
+// when the text was the value's, to the decimals the text showed (an
+// infinity as "inf"); any other text keeps its length, with no point left.
+void ConfereVazao(const std::string& campo, const Gerada& gerada) {
+  const TLeitura& leitura = gerada.leitura;
+  if (std::isnan(leitura.vazao)) {
+    FUZZ_CHECK(campo.empty());
+    return;
   }
-  FUZZ_CHECK(campos[1] == vazao);
+  if (!gerada.casas) {
+    FUZZ_CHECK(campo.size() == leitura.textoVazao.size());
+    FUZZ_CHECK(campo.find('.') == std::string::npos);
+    return;
+  }
+  double lido = 0;
+  FUZZ_CHECK(LeDecimalComVirgula(campo, lido));
+  if (std::isinf(leitura.vazao)) {
+    FUZZ_CHECK(lido == leitura.vazao);
+  } else {
+    const double meiaCasa = 0.5 * std::pow(10.0, -*gerada.casas);
+    FUZZ_CHECK(std::fabs(lido - leitura.vazao) <=
+               meiaCasa + std::fabs(leitura.vazao) * std::numeric_limits<double>::epsilon());
+  }
+}
+
+void ConfereCampos(const std::vector<std::string>& campos, const Gerada& gerada) {
+  const TLeitura& leitura = gerada.leitura;
+  ConfereMomento(campos[0], leitura.momento);
+  ConfereVazao(campos[1], gerada);
   FUZZ_CHECK(campos[2] == leitura.unidadeVazao);
   if (leitura.total) {
     std::uint32_t total = 0;
@@ -222,19 +273,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Fonte fonte(data, size);
   std::string arquivo = cabecalho;
-  std::vector<TLeitura> leituras;
+  std::vector<Gerada> leituras;
   // A few readings, so the records of one file are seen to follow each other.
   while (leituras.size() < 4 && (leituras.empty() || !fonte.Vazia())) {
-    const TLeitura leitura = Leitura(fonte);
+    const Gerada gerada = Leitura(fonte);
+    const TLeitura& leitura = gerada.leitura;
     const std::string linha = LinhaCsv(leitura);
     const std::optional<RegistrosCsv> lida = LeCsv(linha);
     FUZZ_CHECK(lida && lida->size() == 1);
     FUZZ_CHECK((*lida)[0].size() == colunas);
-    ConfereCampos((*lida)[0], leitura);
+    ConfereCampos((*lida)[0], gerada);
     if (Utf8(leitura.textoVazao) && Utf8(leitura.unidadeVazao) && Utf8(leitura.unidadeTotal))
       FUZZ_CHECK(Utf8(linha));
     arquivo += linha;
-    leituras.push_back(leitura);
+    leituras.push_back(gerada);
   }
   const std::optional<RegistrosCsv> lido = LeCsv(arquivo);
   FUZZ_CHECK(lido && lido->size() == leituras.size() + 1);

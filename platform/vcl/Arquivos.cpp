@@ -74,22 +74,47 @@ bool Fail(std::string* reason, int error) {
   return false;
 }
 
+// Whether following `link` (its owner given) could be a trap another user
+// set: a link in a sticky folder that everyone may write, such as /tmp,
+// which belongs neither to the process's user nor to the folder's owner.
+// The kernel refuses to follow such a link itself (fs.protected_symlinks);
+// a save follows links by hand, so that root saving to "/tmp/x" where a
+// user planted "x -> /etc/shadow" would otherwise replace /etc/shadow.
+bool PlantedLink(const std::string& link, uid_t linkOwner) {
+  if (linkOwner == ::geteuid()) return false;
+  struct stat folder {};
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && linkOwner != folder.st_uid;
+}
+
 // The file a path names once the symbolic links at its end are followed, so
 // that a save through a link replaces the link's target and the link stays.
 // A link whose target is missing leads to where that target would be, as a
 // write through it would. Links among the folders on the way are the
 // system's to follow.
-bool FollowLinks(const std::string& path, std::string& target, int& error) {
+bool FollowLinks(const std::string& path, std::string& target, std::string* reason) {
   target = path;
   for (int hops = 0; hops < 40; ++hops) {
+    // The owner is read and the link is read through one handle, so the
+    // link judged is the one followed even if the name changes meanwhile.
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    char link[PATH_MAX];
-    const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
-    if (length < 0 || static_cast<std::size_t>(length) == sizeof link) {
-      error = length < 0 ? errno : ENAMETOOLONG;
+    if (::fstat(fd, &info) != 0 || !S_ISLNK(info.st_mode)) {
+      ::close(fd);
+      return true;
+    }
+    if (PlantedLink(target, info.st_uid)) {
+      ::close(fd);
+      SetReason(reason, "o link simbólico pertence a outro usuário numa pasta compartilhada");
       return false;
     }
+    char link[PATH_MAX];
+    const ssize_t length = ::readlinkat(fd, "", link, sizeof link);
+    const int error = length < 0 ? errno : ENAMETOOLONG;
+    ::close(fd);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof link) return Fail(reason, error);
     const std::string text(link, static_cast<std::size_t>(length));
     if (!text.empty() && text.front() == '/') {
       target = text;
@@ -98,8 +123,7 @@ bool FollowLinks(const std::string& path, std::string& target, int& error) {
       target = (folder == "/" ? "" : folder) + "/" + text;
     }
   }
-  error = ELOOP;
-  return false;
+  return Fail(reason, ELOOP);
 }
 
 // The process that made a temporary file, when `name` is one of the names
@@ -148,24 +172,32 @@ void RemoveStaleTemporaries(const std::string& folder) {
   ::closedir(entries);
 }
 
-// Gives the new file the old one's owner and group. Only root may give a
-// file away; anyone may still give it a group of their own, so that is
-// tried when the owner cannot be kept.
+// Gives the new file the old one's owner and group.
 void KeepOwner(int fd, const struct stat& old) {
   if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-    return;  // Neither: the file stays the process's own.
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  // Only root may give a file away; anyone may still give it a group of
+  // their own. When that fails too the file stays the process's own, which
+  // its user can still read and write: no reason to refuse the save.
+  [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// Flushes the folder of `path`, so that the names renamed or made there are
+// on the disk: 0, or the system's error. A file system that cannot flush a
+// folder at all (some network file systems refuse it as invalid) has
+// nothing more to offer, and counts as flushed.
+int FlushFolderOf(const std::string& path) {
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  const int error = ::fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(folder);
+  return error;
 }
 
 void FlushFolder(const std::string& path) {
-  // The rename is on the disk only once its folder is; a folder that cannot
-  // be flushed (some network file systems) still holds the whole new file.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  // The old file or the new one is whole on the disk either way; only
+  // which of them a power cut leaves depends on the flush.
+  FlushFolderOf(path);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -297,6 +329,12 @@ bool WriteInPlace(const std::string& target, const std::string& temporary, const
     ::unlink(temporary.c_str());
     return Fail(reason, error);
   }
+  // The copy's name must be on the disk before the file is touched, or a
+  // power cut during the write could leave the file cut short and no copy.
+  if (const int error = FlushFolderOf(copy); error != 0) {
+    ::unlink(copy.c_str());
+    return Fail(reason, error);
+  }
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     // Nothing of the file was touched: the copy is of no use.
@@ -316,7 +354,7 @@ bool WriteInPlace(const std::string& target, const std::string& temporary, const
   }
   if (!ok) {
     SetReason(reason,
-              SystemMessage(error) + "; o conteúdo novo completo ficou em \"" + copy + "\"");
+              SystemMessage(error) + "; o novo conteúdo, completo, ficou em \"" + copy + "\"");
     return false;
   }
   ::unlink(copy.c_str());
@@ -329,8 +367,7 @@ bool WriteInPlace(const std::string& target, const std::string& temporary, const
 bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::string* reason,
                         FileAccess access) {
   std::string target;
-  int error = 0;
-  if (!FollowLinks(path, target, error)) return Fail(reason, error);
+  if (!FollowLinks(path, target, reason)) return false;
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return Fail(reason, EISDIR);
@@ -361,7 +398,7 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::
   else if (replacing)
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  error = ok ? 0 : errno;
+  int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;

@@ -27,10 +27,15 @@ enum class FileAccess {
 //
 // The file the user named is the one that changes. A symbolic link is
 // followed to its target, which is replaced beside itself, so the link stays
+// a link; but not a link in a sticky folder that every user may write (as
+// /tmp) that belongs neither to the process's user nor to the folder's
+// owner, which another user may have planted there to have a system file
+// replaced: the save is then refused, as the kernel refuses to follow such
 // a link. A file that is there keeps its mode, and its owner and group where
 // the process may set them (root saving over a user's file). A file with
 // other hard links is written in place, once the whole new contents are on
-// the disk in a copy beside it ("NAME.~PID-N-T.novo"): a rename would give
+// the disk in a copy beside it ("NAME.~PID-N-T.novo"), its name included
+// (a folder that cannot be flushed refuses the save): a rename would give
 // this name a new file and leave the other names the old one. That write is
 // not atomic; when it fails part-way the copy stays and `reason` names it,
 // and a crash during it leaves the copy too.

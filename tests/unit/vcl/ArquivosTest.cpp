@@ -1,13 +1,20 @@
 #include "Arquivos.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +64,24 @@ class ArquivosTest : public ::testing::Test {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
+  static std::size_t Size(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  }
+  // For the calling process and the ones it starts from then on: every
+  // ftruncate fails with `error`, as the system would on a full disk.
+  static bool FailEveryFtruncate(int error) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ftruncate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  }
   // A process id that no process has any more.
   static pid_t DeadProcess() {
     const pid_t child = fork();
@@ -86,16 +111,21 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
 
   // What the user may not write: the folder (no rename there), the file
   // itself (the folder would let a rename replace it), or the file a link
-  // leads to. Nothing changes, not even the file's inode.
+  // leads to. A hard-linked file is written in place only once the copy
+  // beside it is on the disk, which takes flushing the folder, and a folder
+  // the user may not read cannot be flushed. Nothing changes, not even the
+  // file's inode.
   struct Case {
     const char* name;
-    bool folderReadOnly;
+    mode_t folderMode;  // 0: as made
     bool fileReadOnly;
     bool throughLink;
+    bool hardLinked;
   } const cases[] = {
-      {"read-only folder", true, false, false},
-      {"read-only file", false, true, false},
-      {"link to a read-only file", false, true, true},
+      {"read-only folder", 0555, false, false, false},
+      {"read-only file", 0, true, false, false},
+      {"link to a read-only file", 0, true, true, false},
+      {"hard-linked file in a folder that cannot be read", 0300, false, false, true},
   };
   quorix_test::SemPrivilegio({dir_}, [&] {
     for (const Case& c : cases) {
@@ -106,21 +136,77 @@ TEST_F(ArquivosTest, AFailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
       ASSERT_TRUE(vcl::SaveFileAtomically(path, "old"));
       const std::string named = c.throughLink ? folder + "/link.Qrx" : path;
       if (c.throughLink) fs::create_symlink("kept.Qrx", named);
+      if (c.hardLinked) fs::create_hard_link(path, folder + "/other.Qrx");
       if (c.fileReadOnly) chmod(path.c_str(), 0444);
-      if (c.folderReadOnly) chmod(folder.c_str(), 0555);
       const ino_t inode = Inode(path);
       const auto entries = std::distance(fs::directory_iterator(folder), {});
+      if (c.folderMode != 0) chmod(folder.c_str(), c.folderMode);
 
       std::string why;
       EXPECT_FALSE(vcl::SaveFileAtomically(named, "new", &why));
       EXPECT_EQ("permissão negada", why);
       EXPECT_EQ("old", Contents(path));
       EXPECT_EQ(inode, Inode(path));
+      chmod(folder.c_str(), 0755);
       EXPECT_EQ(entries, std::distance(fs::directory_iterator(folder), {}));
       EXPECT_EQ(c.throughLink, fs::is_symlink(named));
-      chmod(folder.c_str(), 0755);
     }
   });
+}
+
+// A link in a folder that every user may write, such as /tmp, may have been
+// planted there by another user to make root's save replace a file of the
+// system. Such a link is not followed, as the kernel would not follow it;
+// the links of the process's user or of the folder's owner are, and so are
+// links in folders that are not shared.
+TEST_F(ArquivosTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes links of another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    bool folderNobodys;
+    bool linkNobodys;
+    bool followed;
+  } const cases[] = {
+      {"another user's link in a shared folder", 01777, false, true, false},
+      {"root's link in a shared folder", 01777, false, false, true},
+      {"the folder owner's link in a shared folder", 01777, true, true, true},
+      {"another user's link in a folder all may write, not sticky", 0777, false, true, true},
+      {"another user's link in a sticky folder only root writes", 01755, false, true, true},
+  };
+  const std::string system = Path("shadow");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("shared"));
+    ASSERT_TRUE(vcl::SaveFileAtomically(system, "secret"));
+    ASSERT_EQ(0, chmod(system.c_str(), 0640));
+    const ino_t inode = Inode(system);
+    fs::create_directory(Path("shared"));
+    ASSERT_EQ(0, chmod(Path("shared").c_str(), c.folderMode));
+    if (c.folderNobodys) {
+      ASSERT_EQ(0, chown(Path("shared").c_str(), nobody->pw_uid, 0));
+    }
+    const std::string link = Path("shared/x");
+    fs::create_symlink(system, link);
+    if (c.linkNobodys) {
+      ASSERT_EQ(0, lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid));
+    }
+
+    std::string reason;
+    EXPECT_EQ(c.followed, vcl::SaveFileAtomically(link, "planted", &reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(system, fs::read_symlink(link).string());
+    EXPECT_EQ(c.followed ? "planted" : "secret", Contents(system));
+    EXPECT_EQ(0640u, Mode(system));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(Path("shared")), {}));
+    EXPECT_EQ(2u, Entries());
+    if (!c.followed) {
+      EXPECT_EQ("o link simbólico pertence a outro usuário numa pasta compartilhada", reason);
+      EXPECT_EQ(inode, Inode(system));
+    }
+  }
 }
 
 // The file the user named gets the new contents, whatever way the name
@@ -299,6 +385,7 @@ TEST_F(ArquivosTest, AWriterKilledDuringASaveLeavesTheOldFileOrTheNew) {
 TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContentsWhole) {
   const std::string path = Path("big.Qrx"), other = Path("other.Qrx");
   const std::string old(1 << 20, 'o'), fresh(16 << 20, 'n');
+  int cut = 0;  // rounds whose kill cut the write short
   for (int round = 0; round < 16; ++round) {
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
     ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
@@ -306,13 +393,24 @@ TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContent
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(vcl::SaveFileAtomically(path, fresh) ? 0 : 1);
-    usleep(static_cast<useconds_t>(500 + round * 1500));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    // The file grows past the old contents only while it is written in
+    // place; each round kills the writer further into that write.
+    const std::size_t reached = old.size() + 1 + round * (fresh.size() - old.size()) / 16;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool gone = false;
+    while (!gone && Size(path) < reached && std::chrono::steady_clock::now() < deadline) {
+      gone = waitpid(child, nullptr, WNOHANG) == child;
+      std::this_thread::yield();
+    }
+    if (!gone) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
     const std::string seen = Contents(path);
     EXPECT_EQ(seen.size(), Contents(other).size()) << "round " << round;
     const std::vector<std::string> copies = NamesEndingWith(".novo");
     if (seen != old && seen != fresh) {
+      ++cut;
       ASSERT_EQ(1u, copies.size()) << "round " << round << ": " << seen.size();
       EXPECT_EQ(fresh, Contents(Path(copies[0])));
     }
@@ -320,6 +418,63 @@ TEST_F(ArquivosTest, AWriterKilledWhileWritingAHardLinkedFileLeavesTheNewContent
     EXPECT_TRUE(NamesEndingWith(".tmp").empty()) << "round " << round;
     EXPECT_EQ(copies, NamesEndingWith(".novo")) << "round " << round;
   }
+  // Were no write cut short, the checks above would hold of any save.
+  EXPECT_GT(cut, 0);
+}
+
+// A write in place that fails part-way, as on a disk that fills up, leaves
+// the file half-written; the save says so and where the whole new contents
+// are, and that copy outlives the next save in the folder.
+TEST_F(ArquivosTest, AFailedWriteOfAHardLinkedFileNamesTheCopyThatHoldsTheNewContents) {
+  const std::string path = Path("big.Qrx"), other = Path("other.Qrx");
+  // Shorter than the old contents, so that the failing cut leaves a mix.
+  const std::string old(64 << 10, 'o'), fresh(16 << 10, 'n');
+  ASSERT_TRUE(vcl::SaveFileAtomically(path, old));
+  fs::create_hard_link(path, other);
+  const ino_t inode = Inode(path);
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    // Only the write in place cuts the file to its new length; the copy is
+    // a new file written whole. So the disk "fills up" at that cut alone.
+    if (!FailEveryFtruncate(ENOSPC)) _exit(2);
+    std::string reason;
+    const bool saved = vcl::SaveFileAtomically(path, fresh, &reason);
+    const bool sent =
+        write(pipeFds[1], reason.data(), reason.size()) == static_cast<ssize_t>(reason.size());
+    _exit(!saved && sent ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string reason;
+  char block[512];
+  for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;)
+    reason.append(block, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(2, WEXITSTATUS(status)) << "the child could not make ftruncate fail";
+  ASSERT_EQ(0, WEXITSTATUS(status)) << "the save did not fail: " << reason;
+
+  const std::vector<std::string> copies = NamesEndingWith(".novo");
+  ASSERT_EQ(1u, copies.size());
+  EXPECT_EQ("não há espaço livre no dispositivo; o novo conteúdo, completo, ficou em \"" +
+                Path(copies[0]) + "\"",
+            reason);
+  EXPECT_EQ(fresh, Contents(Path(copies[0])));
+  EXPECT_TRUE(NamesEndingWith(".tmp").empty());
+  // Both names are still the one file, whatever it holds now.
+  EXPECT_EQ(inode, Inode(path));
+  EXPECT_EQ(2u, fs::hard_link_count(path));
+
+  // The saving process is gone, and still its copy is no leftover.
+  ASSERT_TRUE(vcl::SaveFileAtomically(Path("next.Qrx"), "x"));
+  EXPECT_EQ(copies, NamesEndingWith(".novo"));
+  EXPECT_EQ(fresh, Contents(Path(copies[0])));
 }
 
 TEST_F(ArquivosTest, ReadsAtMostTheLimitAndReportsWhatCannotBeRead) {
