@@ -371,6 +371,12 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return Fail(reason, EISDIR);
+  // A device or a pipe would be replaced by a plain file: a link to
+  // /dev/null saved over as root would take the machine's /dev/null away.
+  if (exists && !S_ISREG(old.st_mode)) {
+    SetReason(reason, "não é um arquivo comum");
+    return false;
+  }
   // A rename needs only the folder's permission, so a file the user may not
   // write would be replaced all the same. The effective user is the one
   // that counts, as for an open.
@@ -387,7 +393,7 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Fail(reason, errno);
-  const bool replacing = exists && S_ISREG(old.st_mode);
+  const bool replacing = exists;
   // A file the process may not give away becomes its own, which its user
   // can still read and write: no reason to refuse the save.
   if (replacing) KeepOwner(fd, old);

@@ -209,6 +209,24 @@ TEST_F(ArquivosTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   }
 }
 
+// A pipe is no file to replace, nor a device a link leads to (root saving
+// through a link to /dev/null would put a plain file in its place): the
+// save is refused and the node stays what it was.
+TEST_F(ArquivosTest, ASaveOntoWhatIsNoPlainFileIsRefusedAndLeavesItAsItWas) {
+  const std::string pipe = Path("pipe");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+  fs::create_symlink("pipe", Path("link.Qrx"));
+  for (const char* name : {"pipe", "link.Qrx"}) {
+    SCOPED_TRACE(name);
+    std::string why;
+    EXPECT_FALSE(vcl::SaveFileAtomically(Path(name), "new", &why));
+    EXPECT_EQ("não é um arquivo comum", why);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(Path("link.Qrx")));
+    EXPECT_EQ(2u, Entries());
+  }
+}
+
 // The file the user named gets the new contents, whatever way the name
 // leads to it: a link stays a link to the same file, and every name of a
 // file with hard links sees the new contents.
