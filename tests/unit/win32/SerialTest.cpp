@@ -14,6 +14,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -336,22 +337,32 @@ TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
   EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
 }
 
-// A mapped path that is no device is not opened at all: opening a file
-// read-write wakes a FIFO's writer and tells every watcher of the file.
-TEST(PortNames, APathThatIsNoDeviceIsRefusedWithoutBeingOpened) {
+// A mapped path that is no terminal line is not opened at all: opening a
+// file read-write wakes a FIFO's writer and tells every watcher of the
+// file; opening a device may set it going (a watchdog arms).
+TEST(PortNames, APathThatIsNoLineIsRefusedWithoutBeingOpened) {
   TempFolder folder;
   const struct {
     const char* what;
-    std::function<void(const std::string&)> make;
+    // False when this system does not let the test make it.
+    std::function<bool(const std::string&)> make;
   } cases[] = {
-      {"a file", [](const std::string& at) { std::ofstream(at) << "quorix\n"; }},
-      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
-      {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+      {"a file", [](const std::string& at) { return !!(std::ofstream(at) << "quorix\n"); }},
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }},
+      {"a folder", [](const std::string& at) { return std::filesystem::create_directory(at); }},
+      // The null device's number on a node of the test's own, which nobody
+      // else opens while the test watches it.
+      {"a character device that is no line",
+       [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
+  std::string unmade;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string at = (folder.folder / c.what).string();
-    c.make(at);
+    if (!c.make(at)) {
+      unmade += std::string(" ") + c.what + " (" + std::strerror(errno) + ")";
+      continue;
+    }
     folder.Write("COM1=" + at + "\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -368,6 +379,8 @@ TEST(PortNames, APathThatIsNoDeviceIsRefusedWithoutBeingOpened) {
     EXPECT_LT(read(watch, events, sizeof events), 0) << "the path was opened";
     close(watch);
   }
+  // Making a device node takes privilege.
+  if (!unmade.empty()) GTEST_SKIP() << "could not make:" << unmade;
 }
 
 // What the child of RunAsNobody reports: the error, then the advice.
