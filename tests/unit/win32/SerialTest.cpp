@@ -450,13 +450,17 @@ TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
     return excl;
   };
 
+  // The test's own processes, root's, are out of nobody's sight: one of
+  // them might hold the line, as far as nobody can tell.
   const std::string seen = RunAsNobody([&] { return OpenedAsNobody(name); });
-  EXPECT_EQ(seen.rfind("5 " + std::string(name) +
-                           ": o modo exclusivo ficou ligado, deixado por um programa que "
-                           "terminou sem desligá-lo",
-                       0),
-            0u)
-      << seen;
+  EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": o modo exclusivo ", 0), 0u) << seen;
+  if (geteuid() == 0) {
+    EXPECT_NE(seen.find("nenhum programa seu está com a porta aberta: ou foi deixado por um "
+                        "programa que terminou sem desligá-lo, ou a porta está em uso por um "
+                        "programa de outro usuário."),
+              std::string::npos)
+        << seen;
+  }
   EXPECT_NE(seen.find("reinicie o programa da outra ponta da linha"), std::string::npos) << seen;
   EXPECT_NE(seen.find("abra a porta uma vez com este programa como root"), std::string::npos)
       << seen;
