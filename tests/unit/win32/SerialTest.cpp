@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -36,6 +35,7 @@
 #include "CommReturn.h"
 #include "PortOpening.h"
 #include "PortasCnf.h"
+#include "SemPrivilegio.h"
 #include "Win32Posix.h"
 
 unsigned DeviceSpeed(int fd);
@@ -297,6 +297,19 @@ TEST(PortNames, AVeryLongDevicePathIsCutInTheAdviceAndKeptWhole) {
       << advice.substr(0, 300);
 }
 
+// What a child that opens a port reports: the error, then the advice; or
+// "opened".
+std::string OpenedAsNobody(const std::string& name) {
+  SetLastError(0);
+  const HANDLE opened = OpenPort(name);
+  std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
+  if (opened != INVALID_HANDLE_VALUE) {
+    CloseHandle(opened);
+    seen = "opened";
+  }
+  return seen;
+}
+
 // Run in a child process that is no longer root, when the tests are: root
 // opens any device, whatever its mode.
 TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
@@ -305,34 +318,11 @@ TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   ASSERT_EQ(fchmod(slave, 0), 0);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
   // No port is open, so this process has a single thread to fork.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(2);
-    }
-    SetLastError(0);
-    const bool refused = OpenPort(name) == INVALID_HANDLE_VALUE;
-    const std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
-    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
-    _exit(refused ? 0 : 1);
-  }
-  close(report[1]);
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(report[0]);
+  const std::string seen = quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); });
   close(master);
   close(slave);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_NE(seen, "opened");
   EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": sem permissão", 0), 0u) << seen;
   EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
 }
@@ -383,48 +373,6 @@ TEST(PortNames, APathThatIsNoLineIsRefusedWithoutBeingOpened) {
   if (!unmade.empty()) GTEST_SKIP() << "could not make:" << unmade;
 }
 
-// What the child of RunAsNobody reports: the error, then the advice.
-std::string OpenedAsNobody(const std::string& name) {
-  SetLastError(0);
-  const HANDLE opened = OpenPort(name);
-  std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
-  if (opened != INVALID_HANDLE_VALUE) {
-    CloseHandle(opened);
-    seen = "opened";
-  }
-  return seen;
-}
-
-// Runs `what` in a child that is no longer root (when the tests are: root
-// passes what the kernel keeps others out of) and returns what it said.
-// No port may be open, so this process has a single thread to fork.
-std::string RunAsNobody(const std::function<std::string()>& what) {
-  int report[2];
-  if (pipe(report) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-         setresuid(kNobody, kNobody, kNobody) != 0)) {
-      _exit(2);
-    }
-    const std::string seen = what();
-    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
-  return seen;
-}
-
 // A program that set exclusive mode and ended without clearing it (killed
 // with SIGKILL, say) leaves the mode on a line that nobody holds any more:
 // on a pseudo-terminal while its master stays open, here this process's.
@@ -452,7 +400,7 @@ TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
 
   // The test's own processes, root's, are out of nobody's sight: one of
   // them might hold the line, as far as nobody can tell.
-  const std::string seen = RunAsNobody([&] { return OpenedAsNobody(name); });
+  const std::string seen = quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); });
   EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": o modo exclusivo ", 0), 0u) << seen;
   if (geteuid() == 0) {
     EXPECT_NE(seen.find("nenhum programa seu está com a porta aberta: ou foi deixado por um "
@@ -470,7 +418,8 @@ TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
   const HANDLE port = OpenPort(name);
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << win32posix::LastPortAdvice();
   // Taken over: later openers are kept out as from any line the port holds.
-  EXPECT_EQ(RunAsNobody([&] { return OpenedAsNobody(name); }).rfind("5 ", 0), 0u);
+  EXPECT_EQ(quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); }).rfind("5 ", 0),
+            0u);
   CloseHandle(port);
   EXPECT_EQ(mode(), 0) << "the mode left on the line stayed set";
 }
