@@ -37,7 +37,8 @@ QWidget* JanelaQueEspera() {
   return QApplication::activeModalWidget();
 }
 
-// Looks at TimerEncerra's pace: 3 s.
+// How many times a close looks again for the handler's end before it
+// closes anyway: 3 s at TimerEncerra's 50 ms.
 constexpr int kEsperasEncerra = 60;
 
 }  // namespace
