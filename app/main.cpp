@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QThread>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
 #ifndef _WIN32
   const quorix::TSinaisDeFim sinais([&](const char* nome) { confVazao.EncerraPorSinal(nome); });
 #endif
+  // exec() runs its loop one level above the one running now.
+  confVazao.DefineLacoPrincipal(QThread::currentThread()->loopLevel() + 1);
   confVazao.show();
   return application.exec();
 }

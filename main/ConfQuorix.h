@@ -189,6 +189,12 @@ class TFrmConfVazao : public vcl::TForm {
   // A signal that ends the session (its name, "SIGTERM") closes the window
   // as its close box does (ConfQuorixSinais.cpp).
   void EncerraPorSinal(const std::string& sinal);
+  // The loop level of the program's own event loop: above it a handler
+  // waits in a loop of its own. Tests that serve events by hand run at 0.
+  void DefineLacoPrincipal(int nivel) { nivelPrincipal_ = nivel; }
+  // How often a close by signal looks again whether the handler it waits
+  // for has ended.
+  vcl::TTimer TimerEncerra{nullptr, 50, false};
 
   // Menu entries with no button of their own.
   void SairClick();
@@ -401,7 +407,9 @@ class TFrmConfVazao : public vcl::TForm {
   std::string avisoInterrompido_;
   // The signal the window is closing for; empty for a close by hand.
   std::string sinalDeFim_;
-  void EncerraDepoisDoLaco(int nivel);
+  int nivelPrincipal_ = 0;
+  int esperasEncerra_ = 0;
+  void TentaEncerrar();
   void AvisaNoTerminal();
 
   void AplicaRegistro(const quorix::TRegistro& registro);

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QThread>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -38,33 +37,41 @@ QWidget* JanelaQueEspera() {
   return QApplication::activeModalWidget();
 }
 
+// How many times a close looks again for the handler's end before it
+// closes anyway: 3 s at TimerEncerra's 50 ms.
+constexpr int kEsperasEncerra = 60;
+
 }  // namespace
 
 void TFrmConfVazao::EncerraPorSinal(const std::string& sinal) {
-  if (sinalDeFim_.empty()) sinalDeFim_ = sinal;
-  // A question, dialog or menu that is open belongs to a handler waiting
-  // in its loop for the answer. Closing the port under it would leave the
-  // handler to go on over a closed port; it is answered as "no" instead,
-  // and the window closes once that handler has come to its end.
-  if (QWidget* aberta = JanelaQueEspera()) {
-    const int nivel = QThread::currentThread()->loopLevel();
-    Recusa(aberta);
-    EncerraDepoisDoLaco(nivel);
-    return;
+  if (sinalDeFim_.empty()) {
+    sinalDeFim_ = sinal;
+    TimerEncerra.OnTimer = [this] { TentaEncerrar(); };
   }
-  close();
+  TentaEncerrar();
 }
 
-void TFrmConfVazao::EncerraDepoisDoLaco(int nivel) {
-  // The answered window's loop ends on its next turn; the handler may ask
-  // something else meanwhile, which is answered the same way.
-  QTimer::singleShot(0, this, [this, nivel] {
-    if (QThread::currentThread()->loopLevel() < nivel || JanelaQueEspera()) {
-      EncerraPorSinal(sinalDeFim_);
-    } else {
-      EncerraDepoisDoLaco(nivel);
-    }
-  });
+void TFrmConfVazao::TentaEncerrar() {
+  // A question, dialog or menu that is open is answered as "no"; the
+  // search's window, as its Cancela, ends the search. A question or dialog
+  // belongs to a handler waiting in its loop for the answer: closing the
+  // port under it would leave the handler to go on over a closed port, so
+  // the window closes once the loop level is back to the program's own. A
+  // menu or the search's window has no loop of its own, and nothing waits
+  // under it.
+  if (QWidget* aberta = JanelaQueEspera()) Recusa(aberta);
+  const bool esperando =
+      JanelaQueEspera() || QThread::currentThread()->loopLevel() > nivelPrincipal_;
+  // The handler may ask something else meanwhile, answered the same way.
+  // One that never comes to its end holds the session only a few seconds:
+  // the window then closes as its close box would.
+  if (esperando && esperasEncerra_ < kEsperasEncerra) {
+    ++esperasEncerra_;
+    TimerEncerra.SetEnabled(true);
+    return;
+  }
+  TimerEncerra.SetEnabled(false);
+  close();
 }
 
 void TFrmConfVazao::AvisaNoTerminal() {

@@ -181,7 +181,8 @@ PortOpening ResolvePort(const std::string& name) {
   return o;
 }
 
-std::vector<Holder> DeviceHolders(dev_t device) {
+std::vector<Holder> DeviceHolders(dev_t device, bool* everyoneSeen) {
+  if (everyoneSeen) *everyoneSeen = true;
   std::vector<Holder> holders;
   const std::optional<long> pty = PtyIndex(device);
   DIR* proc = ::opendir("/proc");
@@ -200,7 +201,10 @@ std::vector<Holder> DeviceHolders(dev_t device) {
     const std::string base = "/proc/" + pid;
     // Another user's process (without privilege) or one that just ended.
     DIR* fds = ::opendir((base + "/fd").c_str());
-    if (!fds) continue;
+    if (!fds) {
+      if (errno != ENOENT && everyoneSeen) *everyoneSeen = false;
+      continue;
+    }
     bool holds = false;
     while (const dirent* fd = ::readdir(fds)) {
       if (fd->d_name[0] == '.') continue;
@@ -260,9 +264,10 @@ void NoteRefusal(PortOpening& o, int error) {
       const bool exclusive = error == EBUSY;
       struct stat info {};
       if (::stat(o.Device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-        std::vector<Holder> holders = DeviceHolders(info.st_rdev);
+        bool everyoneSeen = true;
+        std::vector<Holder> holders = DeviceHolders(info.st_rdev, &everyoneSeen);
         if (exclusive && holders.empty() && !HeldHere(info.st_rdev, -1)) {
-          NoteLeftover(o, IsPtySlave(info.st_rdev));
+          NoteLeftover(o, IsPtySlave(info.st_rdev), !everyoneSeen);
         } else {
           NoteBusy(o, std::move(holders), exclusive);
         }
@@ -302,11 +307,12 @@ void NoteBusy(PortOpening& o, std::vector<Holder> holders, bool exclusive) {
   }
 }
 
-void NoteLeftover(PortOpening& o, bool pseudoTerminal) {
+void NoteLeftover(PortOpening& o, bool pseudoTerminal, bool othersUnseen) {
   o.Problem = OpenProblem::Busy;
   o.Exclusive = true;
   o.Holders.clear();
   o.Leftover = true;
+  o.OthersUnseen = othersUnseen;
   o.PseudoTerminal = pseudoTerminal;
 }
 
@@ -341,16 +347,27 @@ std::string DescribeOpenFailure(const PortOpening& o) {
       // Only a privileged opener passes the mode, and the tool clears it
       // once it closes; an adapter plugged in again is a new device, and a
       // pseudo-terminal whose far end starts again is a new line. Another
-      // user's program is out of an unprivileged user's sight, hence "seu".
+      // user's program is out of an unprivileged user's sight, and may be
+      // the one that holds the device: ModemManager, run by root, sets the
+      // mode on each adapter it probes.
       if (o.Leftover) {
         const char* remedy = o.PseudoTerminal
                                  ? "reinicie o programa da outra ponta da linha (por exemplo, o "
                                    "simulador)"
                                  : "desconecte e reconecte o adaptador";
+        const std::string advice = ". Para desligá-lo, " + std::string(remedy) +
+                                   ", ou abra a porta uma vez com este programa como root.";
+        if (o.OthersUnseen) {
+          return Where(o) +
+                 ": o modo exclusivo está ligado e nenhum programa seu está com a porta "
+                 "aberta: ou foi deixado por um programa que terminou sem desligá-lo, ou a "
+                 "porta está em uso por um programa de outro usuário" +
+                 (o.PseudoTerminal ? "" : " (como o ModemManager)") + advice;
+        }
         return Where(o) +
                ": o modo exclusivo ficou ligado, deixado por um programa que terminou sem "
-               "desligá-lo (nenhum programa seu está com a porta aberta). Para desligá-lo, " +
-               remedy + ", ou abra a porta uma vez com este programa como root.";
+               "desligá-lo (nenhum programa está com a porta aberta)" +
+               advice;
       }
       // Nothing but the far end holds the line, so the mode was left by a
       // program that ended while the far end kept the line open (or the far

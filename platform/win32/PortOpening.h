@@ -80,6 +80,9 @@ struct PortOpening {
   // Busy: the exclusive mode is on with nobody holding the device, left by
   // a program that ended without clearing it.
   bool Leftover = false;
+  // Leftover: some processes (another user's) were out of the search's
+  // sight, so one of them may hold the device instead.
+  bool OthersUnseen = false;
   bool PseudoTerminal = false;  // the device is a pseudo-terminal slave
 };
 
@@ -93,15 +96,16 @@ std::string PortsFilePath();
 
 // The other processes, among those this user may see, that have `device` (a
 // character device number) open, found as fuser does through /proc/*/fd.
-std::vector<Holder> DeviceHolders(dev_t device);
+// `everyoneSeen`, when given, tells whether no process was out of sight.
+std::vector<Holder> DeviceHolders(dev_t device, bool* everyoneSeen = nullptr);
 
 // Records why the system refused to open the device (an errno value).
 void NoteRefusal(PortOpening& opening, int error);
 // Records that the device is busy, with the processes that hold it.
 void NoteBusy(PortOpening& opening, std::vector<Holder> holders, bool exclusive);
 // Records that the system refused the device for an exclusive mode that
-// nobody holds it for (see PortOpening::Leftover).
-void NoteLeftover(PortOpening& opening, bool pseudoTerminal);
+// nobody holds it for (see PortOpening::Leftover and OthersUnseen).
+void NoteLeftover(PortOpening& opening, bool pseudoTerminal, bool othersUnseen);
 
 // The line that says what to do about a failed opening, in Portuguese.
 std::string DescribeOpenFailure(const PortOpening& opening);

@@ -13,6 +13,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -373,6 +374,25 @@ class TtyLine final : public Line {
   std::filesystem::path Watched;
 };
 
+// Whether a character device is a terminal line. The kernel files each
+// device under its class, /sys/dev/char/MAJ:MIN/subsystem linking to it,
+// and every serial driver's lines are in "tty"; a watchdog, whose mere
+// opening arms it, or the kernel log is not. Pseudo-terminal slaves have
+// no node there and are known by their major. When /sys is not mounted or
+// the link cannot be read, any character device passes, as it did before
+// this could be told: the terminal ioctl after the opening still refuses
+// one that is no line.
+bool IsTerminal(dev_t device) {
+  if (IsPtySlave(device)) return true;
+  const std::string link = "/sys/dev/char/" + std::to_string(major(device)) + ":" +
+                           std::to_string(minor(device)) + "/subsystem";
+  char target[4096];
+  const ssize_t size = readlink(link.c_str(), target, sizeof target);
+  if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return true;
+  return std::filesystem::path(std::string(target, static_cast<std::size_t>(size))).filename() ==
+         "tty";
+}
+
 }  // namespace
 
 bool KnownSpeed(DWORD baud) { return FindSpeed(baud) != nullptr; }
@@ -384,12 +404,11 @@ std::unique_ptr<Line> OpenTtyLine(PortOpening& opening) {
     return nullptr;
   };
   // Opening a file read-write is not harmless (a FIFO's writer wakes, a
-  // watched file reports it), so a path that is no device is refused
-  // before it is opened. Every serial line, a pseudo-terminal's slave
-  // included, is a character device.
+  // watched file reports it, a watchdog device arms), so a path that is no
+  // terminal line is refused before it is opened.
   struct stat node {};
   if (stat(opening.Device.c_str(), &node) != 0) return unopened(errno);
-  if (!S_ISCHR(node.st_mode)) return unopened(ENOTTY);
+  if (!S_ISCHR(node.st_mode) || !IsTerminal(node.st_rdev)) return unopened(ENOTTY);
   const int fd = open(opening.Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return unopened(errno);
   bool exclusive = false;  // set here, so this opening may clear it again

@@ -1,11 +1,15 @@
 // A signal that ends the session while the tool waits for an answer: the
 // question is answered as "no" and the window closes once the handler that
-// asked has come to its end, never under it.
+// asked has come to its end, never under it; a menu or the search's window,
+// with no handler under it, closes with the window at once.
 #include <QApplication>
+#include <QEventLoop>
+#include <QMenu>
 #include <QTimer>
 #include <functional>
 
 #include "FileDialogs.h"
+#include "FrmProcura.h"
 #include "Janelas.h"
 #include "QtVcl.h"
 
@@ -63,8 +67,71 @@ TEST_F(Janelas, ASignalAnswersAnOpenQuestionAsNoAndClosesAfterTheHandler) {
     EXPECT_EQ(c.pergunta(), c.resposta);
     prazo.stop();
     EXPECT_TRUE(conf->ComPort.Connected()) << "the port closed under the handler that asked";
-    EXPECT_TRUE(QuandoFor([&] { return !conf->ComPort.Connected(); }));
+    // The window looks again on its own clock.
+    EXPECT_TRUE(QuandoFor([&] {
+      clock.Advance(50);
+      return !conf->ComPort.Connected();
+    }));
   }
+}
+
+// Neither has a loop of its own: the loop level at the signal is the
+// program's, and nothing would ever bring it lower.
+TEST_F(Janelas, ASignalClosesTheWindowAtOnceOverAMenuOrTheSearch) {
+  Cria();
+  conf->show();
+  ASSERT_TRUE(conf->ComPort.Connected());
+  QMenu menu;
+  menu.addAction("Copiar");
+  menu.popup(QPoint(10, 10));
+  ASSERT_TRUE(QuandoFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  conf->EncerraPorSinal("SIGTERM");
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_FALSE(conf->ComPort.Connected());
+  EXPECT_FALSE(conf->isVisible());
+
+  Destroi();
+  Cria();
+  conf->show();
+  ASSERT_TRUE(conf->ComPort.Connected());
+  conf->ProcuraInstrumentoClick();
+  ASSERT_NE(conf->FrmProcura, nullptr);
+  ASSERT_EQ(QApplication::activeModalWidget(), conf->FrmProcura);
+  conf->EncerraPorSinal("SIGTERM");
+  // Ended as its Cancela ends it: no try is left to open the port again.
+  EXPECT_EQ(conf->FrmProcura, nullptr);
+  EXPECT_FALSE(conf->TimerProcura.Enabled());
+  EXPECT_FALSE(conf->ComPort.Connected());
+  EXPECT_FALSE(conf->isVisible());
+}
+
+// A handler still in a loop of its own, with no window up for the signal to
+// answer: the window waits for it on the clock, not on every turn of the
+// loop, and only a few seconds before it closes as its close box would.
+TEST_F(Janelas, ASignalWaitsForAHandlerInItsLoopAFewSecondsWithoutSpinning) {
+  Cria();
+  ASSERT_TRUE(conf->ComPort.Connected());
+  bool depoisDeVoltas = false;
+  bool depoisDeUmSegundo = false;
+  vcl::Millis fechouEm = -1;
+  QEventLoop laco;
+  QTimer::singleShot(0, &laco, [&] {
+    conf->EncerraPorSinal("SIGTERM");
+    // With the clock standing, a look again at every turn would have used
+    // up its waits long before these turns are served.
+    for (int volta = 0; volta < 500; ++volta) QApplication::processEvents();
+    depoisDeVoltas = conf->ComPort.Connected();
+    clock.Advance(1000);
+    depoisDeUmSegundo = conf->ComPort.Connected();
+    while (conf->ComPort.Connected() && clock.Now() < 10000) clock.Advance(10);
+    fechouEm = clock.Now();
+    laco.quit();
+  });
+  laco.exec();
+  EXPECT_TRUE(depoisDeVoltas) << "the port closed under the handler, or the wait spun";
+  EXPECT_TRUE(depoisDeUmSegundo) << "the port closed under the handler";
+  EXPECT_FALSE(conf->ComPort.Connected());
+  EXPECT_LE(fechouEm, 5000) << "the wait for the handler had no end";
 }
 
 }  // namespace

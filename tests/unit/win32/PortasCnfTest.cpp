@@ -154,17 +154,26 @@ TEST(PortasCnf, EveryReasonSaysWhatToDo) {
        {at + "o modo exclusivo ficou ligado na linha, deixado por um programa que terminou",
         "Reinicie o programa da outra ponta da linha (por exemplo, o simulador): quorix-sim "
         "(pid 733)."}},
-      {"exclusive, left on a device nobody holds",
-       with(mapped, OpenProblem::Busy, [](PortOpening& o) { NoteLeftover(o, false); }),
+      {"exclusive, left on a device nobody holds, every process seen",
+       with(mapped, OpenProblem::Busy, [](PortOpening& o) { NoteLeftover(o, false, false); }),
        {at + "o modo exclusivo ficou ligado, deixado por um programa que terminou sem "
-             "desligá-lo (nenhum programa seu está com a porta aberta)",
-        "Para desligá-lo, desconecte e reconecte o adaptador, ou abra a porta uma vez com este "
-        "programa como root."}},
-      {"exclusive, left on a pseudo-terminal nobody holds",
-       with(mapped, OpenProblem::Busy, [](PortOpening& o) { NoteLeftover(o, true); }),
-       {at + "o modo exclusivo ficou ligado, deixado por um programa que terminou",
-        "Para desligá-lo, reinicie o programa da outra ponta da linha (por exemplo, o "
-        "simulador), ou abra a porta uma vez com este programa como root."}},
+             "desligá-lo (nenhum programa está com a porta aberta). Para desligá-lo, "
+             "desconecte e reconecte o adaptador, ou abra a porta uma vez com este programa "
+             "como root."}},
+      {"exclusive on a device none of the user's programs holds, others out of sight",
+       with(mapped, OpenProblem::Busy, [](PortOpening& o) { NoteLeftover(o, false, true); }),
+       {at + "o modo exclusivo está ligado e nenhum programa seu está com a porta aberta: ou "
+             "foi deixado por um programa que terminou sem desligá-lo, ou a porta está em uso "
+             "por um programa de outro usuário (como o ModemManager). Para desligá-lo, "
+             "desconecte e reconecte o adaptador, ou abra a porta uma vez com este programa "
+             "como root."}},
+      {"exclusive on a pseudo-terminal none of the user's programs holds, others out of sight",
+       with(mapped, OpenProblem::Busy, [](PortOpening& o) { NoteLeftover(o, true, true); }),
+       {at + "o modo exclusivo está ligado e nenhum programa seu está com a porta aberta: ou "
+             "foi deixado por um programa que terminou sem desligá-lo, ou a porta está em uso "
+             "por um programa de outro usuário. Para desligá-lo, reinicie o programa da outra "
+             "ponta da linha (por exemplo, o simulador), ou abra a porta uma vez com este "
+             "programa como root."}},
       {"not exclusive, with only the far end holding the line",
        with(mapped, OpenProblem::Busy,
             [](PortOpening& o) {

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +13,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +35,7 @@
 #include "CommReturn.h"
 #include "PortOpening.h"
 #include "PortasCnf.h"
+#include "SemPrivilegio.h"
 #include "Win32Posix.h"
 
 unsigned DeviceSpeed(int fd);
@@ -296,6 +297,19 @@ TEST(PortNames, AVeryLongDevicePathIsCutInTheAdviceAndKeptWhole) {
       << advice.substr(0, 300);
 }
 
+// What a child that opens a port reports: the error, then the advice; or
+// "opened".
+std::string OpenedAsNobody(const std::string& name) {
+  SetLastError(0);
+  const HANDLE opened = OpenPort(name);
+  std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
+  if (opened != INVALID_HANDLE_VALUE) {
+    CloseHandle(opened);
+    seen = "opened";
+  }
+  return seen;
+}
+
 // Run in a child process that is no longer root, when the tests are: root
 // opens any device, whatever its mode.
 TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
@@ -304,54 +318,41 @@ TEST(PortNames, ADeviceTheUserMayNotOpenSaysToJoinDialout) {
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   ASSERT_EQ(fchmod(slave, 0), 0);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
   // No port is open, so this process has a single thread to fork.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(2);
-    }
-    SetLastError(0);
-    const bool refused = OpenPort(name) == INVALID_HANDLE_VALUE;
-    const std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
-    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
-    _exit(refused ? 0 : 1);
-  }
-  close(report[1]);
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(report[0]);
+  const std::string seen = quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); });
   close(master);
   close(slave);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_NE(seen, "opened");
   EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": sem permissão", 0), 0u) << seen;
   EXPECT_NE(seen.find("grupo dialout"), std::string::npos) << seen;
 }
 
-// A mapped path that is no device is not opened at all: opening a file
-// read-write wakes a FIFO's writer and tells every watcher of the file.
-TEST(PortNames, APathThatIsNoDeviceIsRefusedWithoutBeingOpened) {
+// A mapped path that is no terminal line is not opened at all: opening a
+// file read-write wakes a FIFO's writer and tells every watcher of the
+// file; opening a device may set it going (a watchdog arms).
+TEST(PortNames, APathThatIsNoLineIsRefusedWithoutBeingOpened) {
   TempFolder folder;
   const struct {
     const char* what;
-    std::function<void(const std::string&)> make;
+    // False when this system does not let the test make it.
+    std::function<bool(const std::string&)> make;
   } cases[] = {
-      {"a file", [](const std::string& at) { std::ofstream(at) << "quorix\n"; }},
-      {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
-      {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+      {"a file", [](const std::string& at) { return !!(std::ofstream(at) << "quorix\n"); }},
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }},
+      {"a folder", [](const std::string& at) { return std::filesystem::create_directory(at); }},
+      // The null device's number on a node of the test's own, which nobody
+      // else opens while the test watches it.
+      {"a character device that is no line",
+       [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
+  std::string unmade;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string at = (folder.folder / c.what).string();
-    c.make(at);
+    if (!c.make(at)) {
+      unmade += std::string(" ") + c.what + " (" + std::strerror(errno) + ")";
+      continue;
+    }
     folder.Write("COM1=" + at + "\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -368,48 +369,8 @@ TEST(PortNames, APathThatIsNoDeviceIsRefusedWithoutBeingOpened) {
     EXPECT_LT(read(watch, events, sizeof events), 0) << "the path was opened";
     close(watch);
   }
-}
-
-// What the child of RunAsNobody reports: the error, then the advice.
-std::string OpenedAsNobody(const std::string& name) {
-  SetLastError(0);
-  const HANDLE opened = OpenPort(name);
-  std::string seen = std::to_string(GetLastError()) + " " + win32posix::LastPortAdvice();
-  if (opened != INVALID_HANDLE_VALUE) {
-    CloseHandle(opened);
-    seen = "opened";
-  }
-  return seen;
-}
-
-// Runs `what` in a child that is no longer root (when the tests are: root
-// passes what the kernel keeps others out of) and returns what it said.
-// No port may be open, so this process has a single thread to fork.
-std::string RunAsNobody(const std::function<std::string()>& what) {
-  int report[2];
-  if (pipe(report) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-         setresuid(kNobody, kNobody, kNobody) != 0)) {
-      _exit(2);
-    }
-    const std::string seen = what();
-    [[maybe_unused]] auto w = write(report[1], seen.data(), seen.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
-  return seen;
+  // Making a device node takes privilege.
+  if (!unmade.empty()) GTEST_SKIP() << "could not make:" << unmade;
 }
 
 // A program that set exclusive mode and ended without clearing it (killed
@@ -437,13 +398,17 @@ TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
     return excl;
   };
 
-  const std::string seen = RunAsNobody([&] { return OpenedAsNobody(name); });
-  EXPECT_EQ(seen.rfind("5 " + std::string(name) +
-                           ": o modo exclusivo ficou ligado, deixado por um programa que "
-                           "terminou sem desligá-lo",
-                       0),
-            0u)
-      << seen;
+  // The test's own processes, root's, are out of nobody's sight: one of
+  // them might hold the line, as far as nobody can tell.
+  const std::string seen = quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); });
+  EXPECT_EQ(seen.rfind("5 " + std::string(name) + ": o modo exclusivo ", 0), 0u) << seen;
+  if (geteuid() == 0) {
+    EXPECT_NE(seen.find("nenhum programa seu está com a porta aberta: ou foi deixado por um "
+                        "programa que terminou sem desligá-lo, ou a porta está em uso por um "
+                        "programa de outro usuário."),
+              std::string::npos)
+        << seen;
+  }
   EXPECT_NE(seen.find("reinicie o programa da outra ponta da linha"), std::string::npos) << seen;
   EXPECT_NE(seen.find("abra a porta uma vez com este programa como root"), std::string::npos)
       << seen;
@@ -453,7 +418,8 @@ TEST(Exclusive, AModeLeftOnALineNobodyHoldsIsTakenAndClearedOnClosing) {
   const HANDLE port = OpenPort(name);
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << win32posix::LastPortAdvice();
   // Taken over: later openers are kept out as from any line the port holds.
-  EXPECT_EQ(RunAsNobody([&] { return OpenedAsNobody(name); }).rfind("5 ", 0), 0u);
+  EXPECT_EQ(quorix_test::EmFilhoSemPrivilegio([&] { return OpenedAsNobody(name); }).rfind("5 ", 0),
+            0u);
   CloseHandle(port);
   EXPECT_EQ(mode(), 0) << "the mode left on the line stayed set";
 }
