@@ -171,7 +171,11 @@ TTendencia::TTendencia(QWidget* parent) : QWidget(parent) {
 void TTendencia::Acrescenta(std::int64_t instanteMs, double vazao, double total) {
   serie_.Acrescenta({instanteMs, vazao, total});
   ++versao_;
-  update();
+  // A reading changes nothing in the header, whose legend is drawn from the
+  // units only: repainting it would also repaint the span box and its label
+  // over it, at every reading.
+  const int cabecalho = AlturaCabecalho();
+  update(0, cabecalho, width(), height() - cabecalho);
 }
 
 void TTendencia::Limpa() {
@@ -181,6 +185,8 @@ void TTendencia::Limpa() {
 }
 
 void TTendencia::SetUnidades(const QString& unidadeVazao, const QString& unidadeTotal) {
+  // Given again with every reading, mostly the same.
+  if (unidadeVazao == unidadeVazao_ && unidadeTotal == unidadeTotal_) return;
   unidadeVazao_ = unidadeVazao;
   unidadeTotal_ = unidadeTotal;
   update();

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,6 +222,47 @@ TEST_F(Leituras, TheStatisticsKeepTheWindowsLayoutAsTheirTextsGrow) {
   EXPECT_EQ(tempo->geometry(), lugar);
   EXPECT_EQ(janela->size(), tamanho);
   EXPECT_LE(tempo->fontMetrics().horizontalAdvance(tempo->text()), tempo->width());
+}
+
+// Counts the paint events of the widgets it watches, each on its own.
+class Pinturas : public QObject {
+ public:
+  explicit Pinturas(std::vector<QWidget*> alvos) : alvos_(std::move(alvos)) {
+    for (QWidget* alvo : alvos_) alvo->installEventFilter(this);
+  }
+  int De(const QWidget* alvo) const { return vezes_.value(alvo); }
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) ++vezes_[objeto];
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> alvos_;
+  QHash<const QObject*, int> vezes_;
+};
+
+// A reading repaints what it changed: the statistics' labels and the plot,
+// not the box they stand in nor the trend's span box and its caption.
+TEST_F(Leituras, AReadingRepaintsOnlyWhatItChanged) {
+  const vcl::Millis inicio = clock.Now();
+  janela->PbIniciar->click();
+  Leitura(1000, 500, 4);
+  QApplication::processEvents();
+  QWidget* periodo = janela->Tendencia->findChild<QWidget*>("CbPeriodo");
+  QWidget* rotuloPeriodo = janela->Tendencia->findChild<QWidget*>("LbPeriodo");
+  ASSERT_NE(periodo, nullptr);
+  ASSERT_NE(rotuloPeriodo, nullptr);
+  QLabel* pedidos = janela->ValoresEstatisticas.at(kPedidos);
+  Pinturas pinturas({janela->GbEstatisticas, periodo, rotuloPeriodo, pedidos, janela->Tendencia});
+  clock.Advance(inicio + 2000 - clock.Now());
+  Leitura(1001, 501, 4);
+  QApplication::processEvents();
+  ASSERT_EQ(Estatistica(kPedidos), "4");
+  EXPECT_GT(pinturas.De(pedidos), 0);
+  EXPECT_GT(pinturas.De(janela->Tendencia), 0);
+  EXPECT_EQ(pinturas.De(janela->GbEstatisticas), 0);
+  EXPECT_EQ(pinturas.De(periodo), 0);
+  EXPECT_EQ(pinturas.De(rotuloPeriodo), 0);
 }
 
 TEST_F(Leituras, ErrorsAreCountedAndShownInTheWindowWithoutBoxes) {
