@@ -1,18 +1,24 @@
 // A signal that ends the session while the tool waits for an answer: the
 // question is answered as "no" and the window closes once the handler that
 // asked has come to its end, never under it; a menu or the search's window,
-// with no handler under it, closes with the window at once.
+// with no handler under it, closes with the window at once. While the
+// window is being built, the close waits for the building to end.
+#include <signal.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMenu>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "FileDialogs.h"
 #include "FrmProcura.h"
 #include "Janelas.h"
 #include "QtVcl.h"
+#include "SinaisDeFim.h"
 
 namespace {
 
@@ -194,6 +200,35 @@ TEST_F(Janelas, ASignalWhileTheWindowIsBuiltClosesItOnceTheBuildingEnds) {
     EXPECT_FALSE(conf->TimerEncerra.Enabled());
     conf->removeEventFilter(&fechamentos);
   }
+}
+
+// Before the program's loop runs nothing serves the pipe: a signal then
+// waits there, and is told when the program asks, once. One ignored when
+// the program started stays ignored, and the handlers found come back.
+TEST(SinaisDeFim, ASignalBeforeAnyLoopIsToldWhenAskedAndTheHandlersFoundComeBack) {
+  struct sigaction termAntes {};
+  struct sigaction hupAntes {};
+  sigaction(SIGTERM, nullptr, &termAntes);
+  sigaction(SIGHUP, nullptr, &hupAntes);
+  signal(SIGHUP, SIG_IGN);
+  std::vector<std::string> contados;
+  {
+    quorix::TSinaisDeFim sinais([&](const char* nome) { contados.emplace_back(nome); });
+    raise(SIGTERM);
+    raise(SIGHUP);
+    EXPECT_TRUE(contados.empty()) << "told inside the handler";
+    sinais.Entrega();
+    EXPECT_EQ(contados, std::vector<std::string>{"SIGTERM"});
+    sinais.Entrega();
+    EXPECT_EQ(contados.size(), 1u) << "told twice";
+  }
+  struct sigaction termDepois {};
+  struct sigaction hupDepois {};
+  sigaction(SIGTERM, nullptr, &termDepois);
+  sigaction(SIGHUP, nullptr, &hupDepois);
+  EXPECT_EQ(termDepois.sa_handler, termAntes.sa_handler);
+  EXPECT_EQ(hupDepois.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &hupAntes, nullptr);
 }
 
 }  // namespace
