@@ -46,16 +46,7 @@ TSinaisDeFim::TSinaisDeFim(std::function<void(const char*)> aoSinal)
   leitura = tubo[0];
   escrita = tubo[1];
   aviso_ = new QSocketNotifier(leitura, QSocketNotifier::Read);
-  QObject::connect(aviso_, &QSocketNotifier::activated, aviso_, [this] {
-    unsigned char bytes[16];
-    for (ssize_t lidos; (lidos = read(leitura, bytes, sizeof bytes)) > 0;) {
-      for (ssize_t i = 0; i < lidos; ++i) {
-        for (const TSinal& sinal : sinais) {
-          if (sinal.numero == bytes[i]) aoSinal_(sinal.nome);
-        }
-      }
-    }
-  });
+  QObject::connect(aviso_, &QSocketNotifier::activated, aviso_, [this] { Entrega(); });
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
@@ -67,6 +58,18 @@ TSinaisDeFim::TSinaisDeFim(std::function<void(const char*)> aoSinal)
     // background job) stays ignored, as every program leaves it.
     sigaction(sinal.numero, nullptr, &sinal.anterior);
     if (sinal.anterior.sa_handler != SIG_IGN) sigaction(sinal.numero, &acao, nullptr);
+  }
+}
+
+void TSinaisDeFim::Entrega() {
+  if (leitura < 0) return;
+  unsigned char bytes[16];
+  for (ssize_t lidos; (lidos = read(leitura, bytes, sizeof bytes)) > 0;) {
+    for (ssize_t i = 0; i < lidos; ++i) {
+      for (const TSinal& sinal : sinais) {
+        if (sinal.numero == bytes[i]) aoSinal_(sinal.nome);
+      }
+    }
   }
 }
 

@@ -19,6 +19,10 @@ class TSinaisDeFim {
   // Puts back the handlers found, so a signal after the loop has ended
   // ends the program as it would have without these.
   ~TSinaisDeFim();
+  // Calls `aoSinal` now for each signal that came and was not yet told:
+  // the loop tells them between its handlers, and before any loop runs
+  // nothing else would.
+  void Entrega();
   TSinaisDeFim(const TSinaisDeFim&) = delete;
   TSinaisDeFim& operator=(const TSinaisDeFim&) = delete;
 

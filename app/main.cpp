@@ -42,6 +42,20 @@ int main(int argc, char* argv[]) {
   };
   if (recusa(quorix::ArgumentosForaDoQt({argv + 1, argv + argc}))) return quorix::kSaidaUsoErrado;
   QApplication application(argc, argv);
+#ifndef _WIN32
+  // Taken from the first moment Qt can serve them: the window opens the port
+  // while it is built and may then show a box, and a signal there must close
+  // the port as the close box does, not end the program with the port held.
+  // Before the window exists there is nothing to close.
+  std::string sinalAntes;
+  quorix::TSinaisDeFim sinais([&](const char* nome) {
+    if (FrmConfVazao) {
+      FrmConfVazao->EncerraPorSinal(nome);
+    } else if (sinalAntes.empty()) {
+      sinalAntes = nome;
+    }
+  });
+#endif
   // Qt has taken its own options out of argv; an X11 one under another
   // platform is still there.
   if (recusa({argv + 1, argv + argc})) return quorix::kSaidaUsoErrado;
@@ -55,14 +69,22 @@ int main(int argc, char* argv[]) {
   }
   QApplication::setWindowIcon(QIcon(":/quorix-config.png"));
   vcl::QtPlatform platform("Quorix Config tool");
+#ifndef _WIN32
+  // No loop has run yet, so a signal so far is still in the pipe.
+  sinais.Entrega();
+  if (!sinalAntes.empty()) return 0;
+#endif
   TFrmConfVazao confVazao;
   TFrmTabLinear tabLinear;
   TFrmCnfUnidades cnfUnidades;
-#ifndef _WIN32
-  const quorix::TSinaisDeFim sinais([&](const char* nome) { confVazao.EncerraPorSinal(nome); });
-#endif
   // exec() runs its loop one level above the one running now.
   confVazao.DefineLacoPrincipal(QThread::currentThread()->loopLevel() + 1);
+#ifndef _WIN32
+  // A signal while the windows were built with no box up is still in the
+  // pipe; one that a box's loop served waits for the building to end.
+  sinais.Entrega();
+  if (confVazao.EncerraAntesDoLaco()) return 0;
+#endif
   confVazao.show();
   return application.exec();
 }

@@ -192,6 +192,11 @@ class TFrmConfVazao : public vcl::TForm {
   // The loop level of the program's own event loop: above it a handler
   // waits in a loop of its own. Tests that serve events by hand run at 0.
   void DefineLacoPrincipal(int nivel) { nivelPrincipal_ = nivel; }
+  // Once the windows are built, before the program's loop: a signal served
+  // in a box's loop while they were built left the close for when the
+  // building ends, and it comes now. True when a signal has ended the
+  // session, so the window is not to be shown.
+  bool EncerraAntesDoLaco();
   // How often a close by signal looks again whether the handler it waits
   // for has ended.
   vcl::TTimer TimerEncerra{nullptr, 50, false};

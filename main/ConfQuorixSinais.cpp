@@ -74,6 +74,16 @@ void TFrmConfVazao::TentaEncerrar() {
   close();
 }
 
+bool TFrmConfVazao::EncerraAntesDoLaco() {
+  if (sinalDeFim_.empty()) return false;
+  // Nothing waits below the caller: the window is built and no loop runs.
+  if (TimerEncerra.Enabled()) {
+    TimerEncerra.SetEnabled(false);
+    close();
+  }
+  return true;
+}
+
 void TFrmConfVazao::AvisaNoTerminal() {
   if (avisoInterrompido_.empty()) return;
   std::string aviso = std::move(avisoInterrompido_);

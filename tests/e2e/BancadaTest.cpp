@@ -330,22 +330,21 @@ TEST(Programa, PutsTheUploadRequestOnTheLineFirst) {
 // terminal gone) end the built program as its close box does: it closes the
 // port, so the exclusive mode it put on the line is cleared, and exits with
 // status 0, not killed. A mode left set would keep every later start out.
-TEST(Programa, ASignalEndsItAsTheCloseBoxDoesAndClearsTheExclusiveMode) {
-  for (const int sinal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(sinal));
-    Pasta pasta;
-    int master = -1;
-    int slave = -1;  // the far end keeps the line open, as quorix-sim does
+// The built program on a pseudo-terminal the test holds, mapped as COM1 of
+// the current folder; the test keeps the far end open, as quorix-sim does.
+class ProgramaNaLinha {
+ public:
+  ProgramaNaLinha(const Pasta& pasta, int sinal) {
     char nome[256];
-    ASSERT_EQ(openpty(&master, &slave, nome, nullptr, nullptr), 0);
+    EXPECT_EQ(openpty(&master_, &slave_, nome, nullptr, nullptr), 0);
     termios cru{};
-    tcgetattr(master, &cru);
+    tcgetattr(master_, &cru);
     cfmakeraw(&cru);
-    tcsetattr(master, TCSANOW, &cru);
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    tcsetattr(master_, TCSANOW, &cru);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
     fs::create_symlink(nome, pasta / "ttyQuorix");
-    const pid_t programa = fork();
-    if (programa == 0) {
+    programa_ = fork();
+    if (programa_ == 0) {
       // As from a terminal: a test run in the background has SIGINT
       // ignored, and the program leaves an ignored signal ignored.
       signal(sinal, SIG_DFL);
@@ -353,37 +352,86 @@ TEST(Programa, ASignalEndsItAsTheCloseBoxDoesAndClearsTheExclusiveMode) {
       execl(QUORIX_CONFIG_PATH, QUORIX_CONFIG_PATH, nullptr);
       _exit(127);
     }
-    const auto exclusivo = [&] {
-      int modo = -1;
-      ioctl(slave, TIOCGEXCL, &modo);
-      return modo;
-    };
-    // The upload request is on the line once the port is open and the
-    // window shown: the program is in its loop.
-    std::string pedido;
-    const bool pediu = SimProcess::WaitFor(
-        [&] {
-          char byte;
-          while (pedido.size() < 4 && read(master, &byte, 1) == 1) pedido += byte;
-          return pedido.size() == 4;
-        },
-        15s);
-    EXPECT_TRUE(pediu);
-    EXPECT_EQ(exclusivo(), 1);
-    kill(programa, sinal);
-    int estado = 0;
-    const bool terminou =
-        SimProcess::WaitFor([&] { return waitpid(programa, &estado, WNOHANG) == programa; }, 10s);
-    if (!terminou) {
-      kill(programa, SIGKILL);
-      waitpid(programa, &estado, 0);
+  }
+  ~ProgramaNaLinha() {
+    if (programa_ > 0 && !terminou_) {
+      kill(programa_, SIGKILL);
+      waitpid(programa_, nullptr, 0);
     }
-    EXPECT_TRUE(terminou);
+    close(slave_);
+    close(master_);
+  }
+  ProgramaNaLinha(const ProgramaNaLinha&) = delete;
+  ProgramaNaLinha& operator=(const ProgramaNaLinha&) = delete;
+
+  int Exclusivo() const {
+    int modo = -1;
+    ioctl(slave_, TIOCGEXCL, &modo);
+    return modo;
+  }
+  // What has come down the line so far, up to `maximo` bytes.
+  std::string Recebe(std::size_t maximo) {
+    char byte;
+    while (recebido_.size() < maximo && read(master_, &byte, 1) == 1) recebido_ += byte;
+    return recebido_;
+  }
+  // Sends `sinal` and checks the program ends as its close box ends it.
+  void EncerraCom(int sinal) {
+    kill(programa_, sinal);
+    int estado = 0;
+    terminou_ =
+        SimProcess::WaitFor([&] { return waitpid(programa_, &estado, WNOHANG) == programa_; }, 10s);
+    ASSERT_TRUE(terminou_);
     EXPECT_TRUE(WIFEXITED(estado)) << "ended by signal " << WTERMSIG(estado);
     EXPECT_EQ(WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, 0);
-    EXPECT_EQ(exclusivo(), 0) << "the exclusive mode outlived the program";
-    close(slave);
-    close(master);
+    EXPECT_EQ(Exclusivo(), 0) << "the exclusive mode outlived the program";
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t programa_ = -1;
+  bool terminou_ = false;
+  std::string recebido_;
+};
+
+TEST(Programa, ASignalEndsItAsTheCloseBoxDoesAndClearsTheExclusiveMode) {
+  for (const int sinal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sinal));
+    Pasta pasta;
+    ProgramaNaLinha programa(pasta, sinal);
+    // The upload request is on the line once the port is open and the
+    // window shown: the program is in its loop.
+    EXPECT_TRUE(SimProcess::WaitFor([&] { return programa.Recebe(4).size() == 4; }, 15s));
+    EXPECT_EQ(programa.Exclusivo(), 1);
+    programa.EncerraCom(sinal);
+  }
+}
+
+// The window opens the port while it is built, and may then show a box
+// (here: the working folder is gone) in a loop of the box's own, before the
+// program's loop runs. A signal there, or before the box is up, ends the
+// program as the close box would, before the window is ever shown.
+TEST(Programa, ASignalWhileTheWindowIsBuiltEndsItAsTheCloseBoxDoes) {
+  const struct {
+    const char* what;
+    const char* dirTrab;
+  } casos[] = {
+      {"with the box that the folder is gone", "/nao/existe\r\nC\r\n"},
+      {"as the port opens, with no box", nullptr},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.what);
+    Pasta pasta;
+    if (caso.dirTrab) std::ofstream(pasta / "DirTrab.Cnf", std::ios::binary) << caso.dirTrab;
+    ProgramaNaLinha programa(pasta, SIGTERM);
+    // The mode is set the moment the port opens; the box comes right after,
+    // so the signal finds it up or on its way, and either must end the same.
+    ASSERT_TRUE(SimProcess::WaitFor([&] { return programa.Exclusivo() == 1; }, 15s));
+    programa.EncerraCom(SIGTERM);
+    if (caso.dirTrab) {
+      EXPECT_EQ(programa.Recebe(4), "") << "the window was shown after the signal";
+    }
   }
 }
 

@@ -1,17 +1,24 @@
 // A signal that ends the session while the tool waits for an answer: the
 // question is answered as "no" and the window closes once the handler that
 // asked has come to its end, never under it; a menu or the search's window,
-// with no handler under it, closes with the window at once.
+// with no handler under it, closes with the window at once. While the
+// window is being built, the close waits for the building to end.
+#include <signal.h>
+
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMenu>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "FileDialogs.h"
 #include "FrmProcura.h"
 #include "Janelas.h"
 #include "QtVcl.h"
+#include "SinaisDeFim.h"
 
 namespace {
 
@@ -132,6 +139,96 @@ TEST_F(Janelas, ASignalWaitsForAHandlerInItsLoopAFewSecondsWithoutSpinning) {
   EXPECT_TRUE(depoisDeUmSegundo) << "the port closed under the handler";
   EXPECT_FALSE(conf->ComPort.Connected());
   EXPECT_LE(fechouEm, 5000) << "the wait for the handler had no end";
+}
+
+// How many times the window was asked to close.
+class ContaFechamentos : public QObject {
+ public:
+  int vezes = 0;
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() == QEvent::Close) ++vezes;
+    return QObject::eventFilter(objeto, evento);
+  }
+};
+
+// While the window is built no loop of the program runs yet: a box it shows
+// runs its own, and what waits under the box is the building itself. So
+// the close comes when the building has ended, and once only.
+TEST_F(Janelas, ASignalWhileTheWindowIsBuiltClosesItOnceTheBuildingEnds) {
+  vcl::QtDialogs caixas("Quorix Config tool");
+  const struct {
+    const char* what;
+    std::function<void()> construcao;
+    bool encerra;
+  } cases[] = {
+      {"no signal: the start goes on", [] {}, false},
+      {"a signal in a box of the building",
+       [&] {
+         QTimer::singleShot(0, conf.get(), [this] { conf->EncerraPorSinal("SIGTERM"); });
+         // Unanswered after 5 s, the box is taken away and the answer is wrong.
+         QTimer prazo;
+         prazo.setSingleShot(true);
+         QObject::connect(&prazo, &QTimer::timeout, [] {
+           if (QWidget* aberta = QApplication::activeModalWidget()) aberta->hide();
+         });
+         prazo.start(5000);
+         EXPECT_EQ(caixas.MessageDlg("Não foi possível entrar na pasta:\r\n/nao/existe",
+                                     vcl::TMsgDlgType::mtError, vcl::mbOK),
+                   vcl::mrOk);
+         EXPECT_TRUE(conf->ComPort.Connected()) << "the port closed under the building";
+       },
+       true},
+      // Told by the program once the loop level is known: nothing waits.
+      {"a signal told after the building",
+       [&] {
+         conf->DefineLacoPrincipal(1);
+         conf->EncerraPorSinal("SIGTERM");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Destroi();
+    Cria();
+    ASSERT_TRUE(conf->ComPort.Connected());
+    ContaFechamentos fechamentos;
+    conf->installEventFilter(&fechamentos);
+    c.construcao();
+    EXPECT_EQ(conf->EncerraAntesDoLaco(), c.encerra);
+    EXPECT_EQ(conf->ComPort.Connected(), !c.encerra);
+    EXPECT_EQ(fechamentos.vezes, c.encerra ? 1 : 0);
+    EXPECT_FALSE(conf->TimerEncerra.Enabled());
+    conf->removeEventFilter(&fechamentos);
+  }
+}
+
+// Before the program's loop runs nothing serves the pipe: a signal then
+// waits there, and is told when the program asks, once. One ignored when
+// the program started stays ignored, and the handlers found come back.
+TEST(SinaisDeFim, ASignalBeforeAnyLoopIsToldWhenAskedAndTheHandlersFoundComeBack) {
+  struct sigaction termAntes {};
+  struct sigaction hupAntes {};
+  sigaction(SIGTERM, nullptr, &termAntes);
+  sigaction(SIGHUP, nullptr, &hupAntes);
+  signal(SIGHUP, SIG_IGN);
+  std::vector<std::string> contados;
+  {
+    quorix::TSinaisDeFim sinais([&](const char* nome) { contados.emplace_back(nome); });
+    raise(SIGTERM);
+    raise(SIGHUP);
+    EXPECT_TRUE(contados.empty()) << "told inside the handler";
+    sinais.Entrega();
+    EXPECT_EQ(contados, std::vector<std::string>{"SIGTERM"});
+    sinais.Entrega();
+    EXPECT_EQ(contados.size(), 1u) << "told twice";
+  }
+  struct sigaction termDepois {};
+  struct sigaction hupDepois {};
+  sigaction(SIGTERM, nullptr, &termDepois);
+  sigaction(SIGHUP, nullptr, &hupDepois);
+  EXPECT_EQ(termDepois.sa_handler, termAntes.sa_handler);
+  EXPECT_EQ(hupDepois.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &hupAntes, nullptr);
 }
 
 }  // namespace
