@@ -24,6 +24,22 @@ namespace {
 
 using namespace quorix_test;
 
+// A box nobody answers would hold the test for ever: after 5 s the open box
+// is taken away unanswered, so its answer comes out wrong and the test fails.
+class PrazoDaCaixa {
+ public:
+  PrazoDaCaixa() {
+    prazo_.setSingleShot(true);
+    QObject::connect(&prazo_, &QTimer::timeout, [] {
+      if (QWidget* aberta = QApplication::activeModalWidget()) aberta->hide();
+    });
+    prazo_.start(5000);
+  }
+
+ private:
+  QTimer prazo_;
+};
+
 TEST_F(Janelas, ASignalAnswersAnOpenQuestionAsNoAndClosesAfterTheHandler) {
   Cria();
   ASSERT_TRUE(conf->ComPort.Connected());
@@ -63,16 +79,10 @@ TEST_F(Janelas, ASignalAnswersAnOpenQuestionAsNoAndClosesAfterTheHandler) {
     Destroi();
     Cria();
     QTimer::singleShot(0, conf.get(), [this] { conf->EncerraPorSinal("SIGTERM"); });
-    // A box nobody answers would hold the test for ever: after 5 s it is
-    // taken away unanswered, and the answer is wrong.
-    QTimer prazo;
-    prazo.setSingleShot(true);
-    QObject::connect(&prazo, &QTimer::timeout, [] {
-      if (QWidget* aberta = QApplication::activeModalWidget()) aberta->hide();
-    });
-    prazo.start(5000);
-    EXPECT_EQ(c.pergunta(), c.resposta);
-    prazo.stop();
+    {
+      const PrazoDaCaixa prazo;
+      EXPECT_EQ(c.pergunta(), c.resposta);
+    }
     EXPECT_TRUE(conf->ComPort.Connected()) << "the port closed under the handler that asked";
     // The window looks again on its own clock.
     EXPECT_TRUE(QuandoFor([&] {
@@ -165,13 +175,7 @@ TEST_F(Janelas, ASignalWhileTheWindowIsBuiltClosesItOnceTheBuildingEnds) {
       {"a signal in a box of the building",
        [&] {
          QTimer::singleShot(0, conf.get(), [this] { conf->EncerraPorSinal("SIGTERM"); });
-         // Unanswered after 5 s, the box is taken away and the answer is wrong.
-         QTimer prazo;
-         prazo.setSingleShot(true);
-         QObject::connect(&prazo, &QTimer::timeout, [] {
-           if (QWidget* aberta = QApplication::activeModalWidget()) aberta->hide();
-         });
-         prazo.start(5000);
+         const PrazoDaCaixa prazo;
          EXPECT_EQ(caixas.MessageDlg("Não foi possível entrar na pasta:\r\n/nao/existe",
                                      vcl::TMsgDlgType::mtError, vcl::mbOK),
                    vcl::mrOk);
