@@ -49,9 +49,6 @@ void ReservaTamanho(QLabel* rotulo, const QString& maisLargo) {
   rotulo->setText(maisLargo);
   rotulo->setFixedSize(rotulo->sizeHint());
   rotulo->setText(texto);
-  // Filled with the window's colour, it is opaque: its new text repaints
-  // only itself, not the box and the window behind it as well.
-  rotulo->setAutoFillBackground(true);
 }
 
 // What the panel's box would have said, on one line.
@@ -196,8 +193,6 @@ void TFrmLeiturasContinuas::CriaControles() {
   LabelStatus->setFrameShape(QFrame::Panel);
   LabelStatus->setFrameShadow(QFrame::Sunken);
   LabelStatus->setAccessibleName("Estado das leituras");
-  // Its text changes at every reading; opaque, it repaints alone.
-  LabelStatus->setAutoFillBackground(true);
   layout->addWidget(LabelStatus);
 
   for (vcl::TFileDialog* dialogo : {&GravarDialog, &SalvarDialog}) {

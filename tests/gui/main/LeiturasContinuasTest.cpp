@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,9 +240,11 @@ class Pinturas : public QObject {
   QHash<const QObject*, int> vezes_;
 };
 
-// A reading repaints what it changed: the statistics' labels and the plot,
-// not the box they stand in nor the trend's span box and its caption.
-TEST_F(Leituras, AReadingRepaintsOnlyWhatItChanged) {
+// A reading repaints the plot and the statistics' labels, but not the
+// trend's span box and its caption, which stand over the plot's header. (The
+// labels stay transparent over their box, whose shade a filled label would
+// break, so the box is repainted behind them.)
+TEST_F(Leituras, AReadingRepaintsThePlotNotTheSpanBoxOverIt) {
   const vcl::Millis inicio = clock.Now();
   janela->PbIniciar->click();
   Leitura(1000, 500, 4);
@@ -253,14 +254,13 @@ TEST_F(Leituras, AReadingRepaintsOnlyWhatItChanged) {
   ASSERT_NE(periodo, nullptr);
   ASSERT_NE(rotuloPeriodo, nullptr);
   QLabel* pedidos = janela->ValoresEstatisticas.at(kPedidos);
-  Pinturas pinturas({janela->GbEstatisticas, periodo, rotuloPeriodo, pedidos, janela->Tendencia});
+  Pinturas pinturas({periodo, rotuloPeriodo, pedidos, janela->Tendencia});
   clock.Advance(inicio + 2000 - clock.Now());
   Leitura(1001, 501, 4);
   QApplication::processEvents();
   ASSERT_EQ(Estatistica(kPedidos), "4");
   EXPECT_GT(pinturas.De(pedidos), 0);
   EXPECT_GT(pinturas.De(janela->Tendencia), 0);
-  EXPECT_EQ(pinturas.De(janela->GbEstatisticas), 0);
   EXPECT_EQ(pinturas.De(periodo), 0);
   EXPECT_EQ(pinturas.De(rotuloPeriodo), 0);
 }
