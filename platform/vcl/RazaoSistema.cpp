@@ -40,6 +40,10 @@ std::string RazaoDoSistema(int errnum) {
       return "conexão desfeita pela outra ponta";
     case EPIPE:
       return "a outra ponta fechou a conexão";
+    case ELOOP:
+      return "há links simbólicos demais no caminho";
+    case ENAMETOOLONG:
+      return "nome de arquivo longo demais";
     default:
       return std::generic_category().message(errnum);
   }

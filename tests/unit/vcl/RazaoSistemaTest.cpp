@@ -34,6 +34,8 @@ TEST(RazaoSistema, TheErrorsOfFilesAndPortsReadInPortuguese) {
       {ENETUNREACH, "rede inalcançável"},
       {ECONNRESET, "conexão desfeita pela outra ponta"},
       {EPIPE, "a outra ponta fechou a conexão"},
+      {ELOOP, "há links simbólicos demais no caminho"},
+      {ENAMETOOLONG, "nome de arquivo longo demais"},
   };
   std::set<std::string> vistas;
   for (const Caso& caso : casos) {
@@ -44,7 +46,7 @@ TEST(RazaoSistema, TheErrorsOfFilesAndPortsReadInPortuguese) {
 }
 
 TEST(RazaoSistema, AnyOtherErrorKeepsTheSystemsText) {
-  for (const int errnum : {EMFILE, ENAMETOOLONG, 99999}) {
+  for (const int errnum : {EMFILE, EXDEV, 99999}) {
     EXPECT_EQ(vcl::RazaoDoSistema(errnum), std::generic_category().message(errnum)) << errnum;
   }
 }
