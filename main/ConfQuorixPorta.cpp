@@ -17,6 +17,11 @@ std::string NomePorta(const TComPort& porta) {
   return NomeComDispositivo(porta.PortName(), porta.DeviceName());
 }
 
+// What every box about a lost port ends with: the technician's part, and
+// that the tool does the rest by itself.
+constexpr const char* kReconecte =
+    "\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.";
+
 }  // namespace
 
 void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
@@ -43,9 +48,7 @@ void TFrmConfVazao::ComPortDeviceLost(vcl::TObject*) {
   // The port looks for the device again only once this handler has
   // returned, so a box held open here would keep the port from coming
   // back until someone closes it: the box goes up after the handler.
-  const std::string aviso =
-      "A porta " + nome +
-      " foi perdida.\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.";
+  const std::string aviso = "A porta " + nome + " foi perdida." + kReconecte;
   QTimer::singleShot(0, this, [aviso] {
     vcl::Guard([&] { vcl::MessageDlg(aviso, vcl::TMsgDlgType::mtError, vcl::mbOK); });
   });
@@ -68,8 +71,7 @@ void TFrmConfVazao::RecusaSemPorta(const std::string& frame, const char* oQue) {
   // down the Modbus road.
   ReadingInstant = false;
   ReadingTotal = false;
-  vcl::MessageDlg("A porta " + NomePorta(ComPort) + " está perdida: " + oQue +
-                      ".\nReconecte o dispositivo: a porta será reaberta assim que ele voltar.",
+  vcl::MessageDlg("A porta " + NomePorta(ComPort) + " está perdida: " + oQue + "." + kReconecte,
                   vcl::TMsgDlgType::mtError, vcl::mbOK);
 }
 

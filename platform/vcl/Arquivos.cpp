@@ -393,15 +393,14 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Fail(reason, errno);
-  const bool replacing = exists;
   // A file the process may not give away becomes its own, which its user
   // can still read and write: no reason to refuse the save.
-  if (replacing) KeepOwner(fd, old);
+  if (exists) KeepOwner(fd, old);
   // After the owner, since giving a file away clears its set-id bits.
   bool ok = true;
   if (access == FileAccess::kOwnerOnly)
     ok = ::fchmod(fd, 0600) == 0;
-  else if (replacing)
+  else if (exists)
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
@@ -409,7 +408,7 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes, std::
     ok = false;
     error = errno;
   }
-  if (ok && replacing && old.st_nlink > 1)
+  if (ok && exists && old.st_nlink > 1)
     return WriteInPlace(target, temporary, bytes, access, reason);
   if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
     ok = false;
