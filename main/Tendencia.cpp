@@ -49,6 +49,49 @@ QColor ComAlfa(QColor cor, int alfa) {
   return cor;
 }
 
+// The opaque colour a translucent `tinta` leaves on the opaque `fundo`.
+QColor Sobre(const QColor& tinta, const QColor& fundo) {
+  const auto mistura = [a = tinta.alphaF()](float t, float f) { return t * a + f * (1 - a); };
+  return QColor::fromRgbF(mistura(tinta.redF(), fundo.redF()),
+                          mistura(tinta.greenF(), fundo.greenF()),
+                          mistura(tinta.blueF(), fundo.blueF()));
+}
+
+// The grid, the frame and the ticks are opaque strips filled on whole device
+// pixels, not translucent antialiased lines: Qt draws a line that crosses
+// the plot's height span by span and hands the spans out to its thread pool,
+// which made each redraw of the plot's background cost more than all the
+// rest of a reading. A strip is one plain fill, and stays crisp.
+class Tracos {
+ public:
+  Tracos(QPainter& pintor, qreal espessura)
+      : pixels_(pintor.device() ? pintor.device()->devicePixelRatioF() : 1.0),
+        espessura_(std::max(1.0, std::round(espessura * pixels_)) / pixels_),
+        pintor_(pintor) {}
+
+  qreal Espessura() const { return espessura_; }
+  // Across the line at `y`, from x0 to x1.
+  void Horizontal(double y, double x0, double x1, const QColor& cor) const {
+    Preenche(QRectF(x0, y - espessura_ / 2, x1 - x0, espessura_), cor);
+  }
+  // Down the line at `x`, from y0 to y1.
+  void Vertical(double x, double y0, double y1, const QColor& cor) const {
+    Preenche(QRectF(x - espessura_ / 2, y0, espessura_, y1 - y0), cor);
+  }
+  void Preenche(const QRectF& faixa, const QColor& cor) const {
+    const auto pixel = [this](double v) { return std::round(v * pixels_) / pixels_; };
+    const QPointF topo(pixel(faixa.left()), pixel(faixa.top()));
+    const QPointF base(std::max(topo.x() + espessura_, pixel(faixa.right())),
+                       std::max(topo.y() + espessura_, pixel(faixa.bottom())));
+    pintor_.fillRect(QRectF(topo, base), cor);
+  }
+
+ private:
+  qreal pixels_;
+  qreal espessura_;
+  QPainter& pintor_;
+};
+
 // Ticks with the point as the live panel writes its numbers.
 QString Numero(double valor, int decimais) {
   // -0.0 is a tick at zero.
@@ -356,22 +399,25 @@ void TTendencia::DesenhaFundo(QPainter& pintor, const Quadro& q, const Cores& co
 
   const QRectF& g = q.grafico;
   pintor.fillRect(g, cores.grafico);
-  pintor.setPen(QPen(cores.grade, q.caneta * 0.7));
-  for (const double m : q.vazao.marcas)
-    pintor.drawLine(QPointF(g.left(), q.YVazao(m)), QPointF(g.right(), q.YVazao(m)));
-  for (const std::int64_t t : q.tempo.marcas)
-    pintor.drawLine(QPointF(q.X(t), g.top()), QPointF(q.X(t), g.bottom()));
-  pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
-  pintor.setBrush(Qt::NoBrush);
-  pintor.drawRect(g);
+  const Tracos tracos(pintor, q.caneta * 0.7);
+  const QColor grade = Sobre(cores.grade, cores.grafico);
+  for (const double m : q.vazao.marcas) tracos.Horizontal(q.YVazao(m), g.left(), g.right(), grade);
+  for (const std::int64_t t : q.tempo.marcas) tracos.Vertical(q.X(t), g.top(), g.bottom(), grade);
+  // The frame lies just inside the plot, over its background.
+  const QColor moldura = Sobre(cores.moldura, cores.grafico);
+  const qreal e = tracos.Espessura();
+  tracos.Preenche(QRectF(g.left(), g.top(), g.width(), e), moldura);
+  tracos.Preenche(QRectF(g.left(), g.bottom() - e, g.width(), e), moldura);
+  tracos.Preenche(QRectF(g.left(), g.top(), e, g.height()), moldura);
+  tracos.Preenche(QRectF(g.right() - e, g.top(), e, g.height()), moldura);
+  const QColor marca = Sobre(cores.moldura, cores.fundo);
 
   // The value axes: flow on the left, total on the right, each with its
   // unit above its labels in the series' colour.
   const int rotuloEsq = static_cast<int>(g.left()) - q.marca - q.folga;
   for (const double m : q.vazao.marcas) {
     const double y = q.YVazao(m);
-    pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
-    pintor.drawLine(QPointF(g.left() - q.marca, y), QPointF(g.left(), y));
+    tracos.Horizontal(y, g.left() - q.marca, g.left(), marca);
     pintor.setPen(cores.texto);
     pintor.drawText(QRectF(q.area.left(), y - letra / 2.0, rotuloEsq - q.area.left(), letra),
                     Qt::AlignRight | Qt::AlignVCenter, Numero(m, q.vazao.decimais));
@@ -393,8 +439,7 @@ void TTendencia::DesenhaFundo(QPainter& pintor, const Quadro& q, const Cores& co
     const double largura = metricas.horizontalAdvance(texto);
     const double esquerda =
         std::clamp(x - largura / 2, double(q.area.left()), q.area.right() + 1 - largura);
-    pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
-    pintor.drawLine(QPointF(x, g.bottom()), QPointF(x, g.bottom() + q.marca));
+    tracos.Vertical(x, g.bottom(), g.bottom() + q.marca, marca);
     if (esquerda < fimAnterior + letra) continue;
     pintor.setPen(cores.texto);
     pintor.drawText(QRectF(esquerda, g.bottom() + q.marca + q.folga, largura, letra),
@@ -411,10 +456,11 @@ void TTendencia::DesenhaEixoTotal(QPainter& pintor, const Quadro& q, const Cores
   const QRectF& g = q.grafico;
   const int letra = q.alturaLetra;
   const int rotuloDir = static_cast<int>(g.right()) + q.marca + q.folga;
+  const Tracos tracos(pintor, q.caneta * 0.7);
+  const QColor marca = Sobre(cores.moldura, cores.fundo);
   for (const double m : q.total.marcas) {
     const double y = q.YTotal(m);
-    pintor.setPen(QPen(cores.moldura, q.caneta * 0.7));
-    pintor.drawLine(QPointF(g.right(), y), QPointF(g.right() + q.marca, y));
+    tracos.Horizontal(y, g.right(), g.right() + q.marca, marca);
     pintor.setPen(cores.texto);
     pintor.drawText(QRectF(rotuloDir, y - letra / 2.0, q.area.right() + 1 - rotuloDir, letra),
                     Qt::AlignLeft | Qt::AlignVCenter, Numero(m, q.total.decimais));
