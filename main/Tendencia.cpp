@@ -49,9 +49,12 @@ QColor ComAlfa(QColor cor, int alfa) {
   return cor;
 }
 
-// The opaque colour a translucent `tinta` leaves on the opaque `fundo`.
-QColor Sobre(const QColor& tinta, const QColor& fundo) {
-  const auto mistura = [a = tinta.alphaF()](float t, float f) { return t * a + f * (1 - a); };
+// The opaque colour a translucent `tinta` leaves on the opaque `fundo`, its
+// alpha taken `parte` times.
+QColor Sobre(const QColor& tinta, const QColor& fundo, double parte) {
+  const auto mistura = [a = tinta.alphaF() * parte](double t, double f) {
+    return static_cast<float>(t * a + f * (1 - a));
+  };
   return QColor::fromRgbF(mistura(tinta.redF(), fundo.redF()),
                           mistura(tinta.greenF(), fundo.greenF()),
                           mistura(tinta.blueF(), fundo.blueF()));
@@ -67,9 +70,14 @@ class Tracos {
   Tracos(QPainter& pintor, qreal espessura)
       : pixels_(pintor.device() ? pintor.device()->devicePixelRatioF() : 1.0),
         espessura_(std::max(1.0, std::round(espessura * pixels_)) / pixels_),
+        // A strip wider than the line asked for is lighter by as much, so the
+        // grid keeps its weight.
+        parte_(std::min(1.0, espessura / espessura_)),
         pintor_(pintor) {}
 
   qreal Espessura() const { return espessura_; }
+  // What a stroke of `tinta` leaves on `fundo`.
+  QColor Cor(const QColor& tinta, const QColor& fundo) const { return Sobre(tinta, fundo, parte_); }
   // Across the line at `y`, from x0 to x1.
   void Horizontal(double y, double x0, double x1, const QColor& cor) const {
     Preenche(QRectF(x0, y - espessura_ / 2, x1 - x0, espessura_), cor);
@@ -89,6 +97,7 @@ class Tracos {
  private:
   qreal pixels_;
   qreal espessura_;
+  double parte_;
   QPainter& pintor_;
 };
 
@@ -400,17 +409,17 @@ void TTendencia::DesenhaFundo(QPainter& pintor, const Quadro& q, const Cores& co
   const QRectF& g = q.grafico;
   pintor.fillRect(g, cores.grafico);
   const Tracos tracos(pintor, q.caneta * 0.7);
-  const QColor grade = Sobre(cores.grade, cores.grafico);
+  const QColor grade = tracos.Cor(cores.grade, cores.grafico);
   for (const double m : q.vazao.marcas) tracos.Horizontal(q.YVazao(m), g.left(), g.right(), grade);
   for (const std::int64_t t : q.tempo.marcas) tracos.Vertical(q.X(t), g.top(), g.bottom(), grade);
   // The frame lies just inside the plot, over its background.
-  const QColor moldura = Sobre(cores.moldura, cores.grafico);
+  const QColor moldura = tracos.Cor(cores.moldura, cores.grafico);
   const qreal e = tracos.Espessura();
   tracos.Preenche(QRectF(g.left(), g.top(), g.width(), e), moldura);
   tracos.Preenche(QRectF(g.left(), g.bottom() - e, g.width(), e), moldura);
   tracos.Preenche(QRectF(g.left(), g.top(), e, g.height()), moldura);
   tracos.Preenche(QRectF(g.right() - e, g.top(), e, g.height()), moldura);
-  const QColor marca = Sobre(cores.moldura, cores.fundo);
+  const QColor marca = tracos.Cor(cores.moldura, cores.fundo);
 
   // The value axes: flow on the left, total on the right, each with its
   // unit above its labels in the series' colour.
@@ -457,7 +466,7 @@ void TTendencia::DesenhaEixoTotal(QPainter& pintor, const Quadro& q, const Cores
   const int letra = q.alturaLetra;
   const int rotuloDir = static_cast<int>(g.right()) + q.marca + q.folga;
   const Tracos tracos(pintor, q.caneta * 0.7);
-  const QColor marca = Sobre(cores.moldura, cores.fundo);
+  const QColor marca = tracos.Cor(cores.moldura, cores.fundo);
   for (const double m : q.total.marcas) {
     const double y = q.YTotal(m);
     tracos.Horizontal(y, g.right(), g.right() + q.marca, marca);
@@ -479,12 +488,20 @@ void TTendencia::DesenhaLinhas(QPainter& pintor, const Quadro& q, const Cores& c
   // line's strokes up and down the column, at a fraction of the cost, which
   // otherwise grows with the noise of a long run.
   auto linha = [&](const std::vector<quorix::TPontoTraco>& pontos, const QColor& cor,
-                   double (Quadro::*y)(double) const) {
+                   const quorix::TEixo& eixo) {
     pintor.setPen(QPen(cor, q.caneta, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     pintor.setBrush(cor);
-    QPolygonF trecho;
-    QPolygonF tracado;
+    // The axes' maps, taken out of the loop over a long run's points.
+    const double x0 = g.left();
+    const double porMs =
+        g.width() / static_cast<double>(std::max<std::int64_t>(1, q.fim - q.inicio));
+    const double y0 = g.bottom();
+    const double porUnidade = g.height() / (eixo.fim - eixo.inicio);
+    std::vector<QPointF> trecho;
+    std::vector<QPointF> tracado;
     std::vector<QRectF> barras;
+    trecho.reserve(pontos.size());
+    tracado.reserve(pontos.size());
     auto desenha = [&] {
       if (trecho.size() == 1) {
         // A reading alone between gaps is a dot, or it would not show.
@@ -493,31 +510,35 @@ void TTendencia::DesenhaLinhas(QPainter& pintor, const Quadro& q, const Cores& c
         return;
       }
       tracado.clear();
-      for (qsizetype i = 0; i < trecho.size();) {
+      for (std::size_t i = 0; i < trecho.size();) {
         const double coluna = std::floor(trecho[i].x());
         double alto = trecho[i].y();
         double baixo = alto;
-        qsizetype j = i;
+        std::size_t j = i;
         while (j + 1 < trecho.size() && std::floor(trecho[j + 1].x()) == coluna) {
           ++j;
           alto = std::min(alto, trecho[j].y());
           baixo = std::max(baixo, trecho[j].y());
         }
-        tracado << trecho[i];
-        if (j > i) tracado << trecho[j];
         if (j > i + 1) {
+          // The bar covers the column's first point, so the line comes
+          // straight to its last: half the points of a dense run to stroke.
           barras.emplace_back(coluna, alto - q.caneta / 2, q.caneta, baixo - alto + q.caneta);
+        } else {
+          tracado.push_back(trecho[i]);
         }
+        if (j > i) tracado.push_back(trecho[j]);
         i = j + 1;
       }
-      if (tracado.size() > 1) pintor.drawPolyline(tracado);
+      if (tracado.size() > 1) pintor.drawPolyline(tracado.data(), static_cast<int>(tracado.size()));
       trecho.clear();
     };
     for (const quorix::TPontoTraco& p : pontos) {
       if (std::isnan(p.valor)) {
         desenha();
       } else {
-        trecho << QPointF(q.X(p.instanteMs), (q.*y)(p.valor));
+        trecho.emplace_back(x0 + static_cast<double>(p.instanteMs - q.inicio) * porMs,
+                            y0 - (p.valor - eixo.inicio) * porUnidade);
       }
     }
     desenha();
@@ -527,8 +548,8 @@ void TTendencia::DesenhaLinhas(QPainter& pintor, const Quadro& q, const Cores& c
     pintor.restore();
   };
   // The flow over the total: it is what the technician watches.
-  linha(q.tracos->total, cores.total, &Quadro::YTotal);
-  linha(q.tracos->vazao, cores.vazao, &Quadro::YVazao);
+  linha(q.tracos->total, cores.total, q.total);
+  linha(q.tracos->vazao, cores.vazao, q.vazao);
   pintor.setClipping(false);
 
   if (q.vazio) {
