@@ -7,7 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
-#include <QPolygonF>
+#include <QPointF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
