@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
@@ -15,10 +16,11 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -56,6 +58,34 @@ bool TextoForaDaPintura(const QPainter* pintor, const QRect& retangulo) {
   return !pintavel.intersects(pintor->deviceTransform().mapRect(QRectF(area)).toAlignedRect());
 }
 
+// Pictures of what a style draws the same way until what it is drawn from
+// changes, found by comparing what they are drawn from: a key made as a
+// text cost a box's repaint half of what it spared. At most `kMaximo` are
+// kept, as many as a window shows of such things in their usual states; the
+// oldest pictures go first.
+template <typename Chave, std::size_t kMaximo>
+class TQuadros {
+ public:
+  const QPixmap& De(const Chave& chave, QSize tamanho, qreal escala,
+                    const std::function<void(QPainter&)>& desenha) const {
+    auto achado = std::find_if(guardados_.begin(), guardados_.end(),
+                               [&](const auto& guardado) { return guardado.first == chave; });
+    if (achado != guardados_.end()) return achado->second;
+    QPixmap quadro(tamanho * escala);
+    quadro.setDevicePixelRatio(escala);
+    quadro.fill(Qt::transparent);
+    QPainter pintor(&quadro);
+    desenha(pintor);
+    pintor.end();
+    if (guardados_.size() >= kMaximo) guardados_.erase(guardados_.begin());
+    guardados_.emplace_back(chave, std::move(quadro));
+    return guardados_.back().second;
+  }
+
+ private:
+  mutable std::vector<std::pair<Chave, QPixmap>> guardados_;
+};
+
 // The application's tooltip timing is a style hint in Qt; this style keeps
 // the look of the style it wraps, and spares the texts a repaint does not
 // reach.
@@ -83,40 +113,53 @@ class TEstiloDicas : public QProxyStyle {
     // A value that changes inside a group box repaints the box behind it,
     // and the style would draw the frame and measure the title anew each
     // time; the box looks the same until its size, title or palette change.
-    // The pictures are found by comparing what they are drawn from: a key
-    // made as a text cost a box's repaint half of what it spared.
     const qreal escala = painter->device()->devicePixelRatio();
-    TChaveGrupo chave{grupo->rect.size(),
-                      escala,
-                      grupo->palette.cacheKey(),
-                      painter->font(),
-                      int(grupo->state),
-                      int(grupo->direction),
-                      int(grupo->textAlignment),
-                      int(grupo->features),
-                      grupo->lineWidth,
-                      grupo->midLineWidth,
-                      grupo->text};
-    auto achado = std::find_if(grupos_.begin(), grupos_.end(),
-                               [&](const auto& guardado) { return guardado.first == chave; });
-    if (achado == grupos_.end()) {
-      QPixmap quadro(grupo->rect.size() * escala);
-      quadro.setDevicePixelRatio(escala);
-      quadro.fill(Qt::transparent);
-      QPainter pintor(&quadro);
+    const TChaveGrupo chave{grupo->rect.size(),
+                            escala,
+                            grupo->palette.cacheKey(),
+                            painter->font(),
+                            int(grupo->state),
+                            int(grupo->direction),
+                            int(grupo->textAlignment),
+                            int(grupo->features),
+                            grupo->lineWidth,
+                            grupo->midLineWidth,
+                            grupo->text};
+    const QPixmap& quadro = grupos_.De(chave, grupo->rect.size(), escala, [&](QPainter& pintor) {
       pintor.setFont(painter->font());
       QStyleOptionGroupBox naOrigem(*grupo);
       naOrigem.rect.moveTopLeft({0, 0});
       QProxyStyle::drawComplexControl(control, &naOrigem, &pintor, widget);
-      pintor.end();
-      // A window has a handful of boxes in a few states; the oldest
-      // pictures go first.
-      if (grupos_.size() >= kMaxGrupos) grupos_.erase(grupos_.begin());
-      grupos_.emplace_back(std::move(chave), quadro);
-      achado = std::prev(grupos_.end());
-    }
-    const QPixmap& quadro = achado->second;
+    });
     painter->drawPixmap(grupo->rect.topLeft(), quadro);
+  }
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    const auto* quadro = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const auto* edit = qobject_cast<const QLineEdit*>(widget);
+    // A box inside a spin box or a combo box has no frame of its own; a
+    // painter that scales would blur a picture.
+    if (element != PE_PanelLineEdit || !quadro || !edit || !edit->hasFrame() ||
+        painter->transform().type() > QTransform::TxTranslate) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    // A value shown in a box repaints the box, and the style strokes its
+    // rounded, antialiased frame anew each time: most of a repaint's cost,
+    // for a frame that looks the same until the box's size, state or
+    // palette change.
+    const qreal escala = painter->device()->devicePixelRatio();
+    const TChavePainel chave{quadro->rect.size(),        escala,
+                             quadro->palette.cacheKey(), int(quadro->state),
+                             int(quadro->direction),     int(quadro->features),
+                             int(quadro->frameShape),    quadro->lineWidth,
+                             quadro->midLineWidth};
+    const QPixmap& painel = paineis_.De(chave, quadro->rect.size(), escala, [&](QPainter& pintor) {
+      QStyleOptionFrame naOrigem(*quadro);
+      naOrigem.rect.moveTopLeft({0, 0});
+      QProxyStyle::drawPrimitive(element, &naOrigem, &pintor, widget);
+    });
+    painter->drawPixmap(quadro->rect.topLeft(), painel);
   }
 
  private:
@@ -130,8 +173,18 @@ class TEstiloDicas : public QProxyStyle {
     QString titulo;
     bool operator==(const TChaveGrupo&) const = default;
   };
-  static constexpr std::size_t kMaxGrupos = 64;
-  mutable std::vector<std::pair<TChaveGrupo, QPixmap>> grupos_;
+  // What a text box's background and frame are drawn from.
+  struct TChavePainel {
+    QSize tamanho;
+    qreal escala;
+    qint64 paleta;
+    int estado, direcao, recursos, forma, linha, linhaMeio;
+    bool operator==(const TChavePainel&) const = default;
+  };
+  // A dozen group boxes; most of the main window's fifty text boxes have a
+  // palette of their own, so a picture of their own.
+  TQuadros<TChaveGrupo, 64> grupos_;
+  TQuadros<TChavePainel, 256> paineis_;
 };
 
 // A click gives a button the focus and the send it makes gives the focus to

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QGroupBox>
@@ -8,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
@@ -71,6 +74,50 @@ TEST_F(Janelas, AGroupBoxShowsWhatItIsNowNotAPictureOfBefore) {
     EXPECT_NE(caixa.grab().toImage(), antes) << m.mudanca;
     m.desfaz(caixa);
     EXPECT_EQ(caixa.grab().toImage(), antes) << m.mudanca;
+  }
+}
+
+// The same for a text box's background and frame: in each state the box
+// looks as a box drawn by the bare style looks, and as it looked before once
+// back in a state it was in.
+TEST_F(Janelas, ATextBoxShowsWhatItIsNowNotAPictureOfBefore) {
+  Cria();
+  std::unique_ptr<QStyle> semPinturas(QStyleFactory::create(QApplication::style()->name()));
+  // A disabled box is filled in a shade of its own, so its look changes.
+  QPalette paleta = QApplication::palette();
+  paleta.setColor(QPalette::Disabled, QPalette::Base, QColor(200, 200, 200));
+  QPalette outra = paleta;
+  outra.setColor(QPalette::Base, QColor(255, 255, 200));
+  const struct {
+    const char* mudanca;
+    std::function<void(QLineEdit&)> aplica;
+    std::function<void(QLineEdit&)> desfaz;
+  } mudancas[] = {
+      {"disabled", [](QLineEdit& e) { e.setEnabled(false); },
+       [](QLineEdit& e) { e.setEnabled(true); }},
+      {"the size", [](QLineEdit& e) { e.resize(140, 30); },
+       [](QLineEdit& e) { e.resize(100, 24); }},
+      {"the palette", [&](QLineEdit& e) { e.setPalette(outra); },
+       [&](QLineEdit& e) { e.setPalette(paleta); }},
+  };
+  auto novo = [&](QStyle* estilo) {
+    auto edit = std::make_unique<QLineEdit>("123.4");
+    edit->setPalette(paleta);
+    if (estilo) edit->setStyle(estilo);
+    edit->resize(100, 24);
+    return edit;
+  };
+  const auto caixa = novo(nullptr);
+  for (const auto& m : mudancas) {
+    const QImage antes = caixa->grab().toImage();
+    m.aplica(*caixa);
+    const auto gemea = novo(semPinturas.get());
+    m.aplica(*gemea);
+    const QImage depois = caixa->grab().toImage();
+    EXPECT_NE(depois, antes) << m.mudanca;
+    EXPECT_EQ(depois, gemea->grab().toImage()) << m.mudanca;
+    m.desfaz(*caixa);
+    EXPECT_EQ(caixa->grab().toImage(), antes) << m.mudanca;
   }
 }
 
