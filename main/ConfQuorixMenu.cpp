@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QtGlobal>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "MonitorView.h"
 #include "QtVcl.h"
 #include "ResumoLinha.h"
+#include "RotuloStatus.h"
 #include "Versao.h"
 
 namespace {
@@ -66,22 +66,6 @@ constexpr TEntradaMenu kEntradas[] = {
     {"&Ferramentas", "Leituras contínuas…", "Ctrl+L", nullptr,
      [](F& f) { TFrmLeiturasContinuas::Abre(f); }},
     {"A&juda", "Sobre o Configurador Quorix", "", nullptr, [](F& f) { f.SobreClick(); }},
-};
-
-// The status text in the room the menus leave: a device path or host name
-// longer than that loses its middle, so the port's name and its state at
-// the end ("porta perdida") always show; the whole text is its tooltip.
-class TRotuloStatus : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter pintor(this);
-    const QRect area = contentsRect();
-    pintor.drawText(area, static_cast<int>(alignment()),
-                    fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
-  }
 };
 
 // The caption with an Alt letter: its first letter that no other entry of

@@ -19,6 +19,7 @@
 #include "Dialogs.h"
 #include "FonteJanela.h"
 #include "QtVcl.h"
+#include "RotuloStatus.h"
 #include "SysUtils.h"
 #include "Tendencia.h"
 
@@ -50,6 +51,29 @@ void ReservaTamanho(QLabel* rotulo, const QString& maisLargo) {
   rotulo->setFixedSize(rotulo->sizeHint());
   rotulo->setText(texto);
 }
+
+// The status line's own box: one line high whatever the line says. Its
+// text changes at every reading, and a label in the window's layout asks
+// for the whole window to be laid out anew at each change, every label in
+// it measured again, and a long text widened the window; in a box with no
+// layout, the label's request ends at the box.
+class TCaixaStatus : public QWidget {
+ public:
+  TCaixaStatus(QWidget* pai, QLabel* rotulo) : QWidget(pai), rotulo_(rotulo) {
+    rotulo->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  // The label's own height for its line; no width of its own, so the
+  // window's width is the one its other controls need.
+  QSize sizeHint() const override { return {0, rotulo_->sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { rotulo_->setGeometry(rect()); }
+
+ private:
+  QLabel* rotulo_;
+};
 
 // What the panel's box would have said, on one line.
 std::string Erro(const quorix::TFimLeitura& fim) {
@@ -189,11 +213,11 @@ void TFrmLeiturasContinuas::CriaControles() {
   linhaArquivo->addWidget(LabelArquivo, 1);
   layout->addLayout(linhaArquivo);
 
-  LabelStatus = Add(new QLabel(this), "LabelStatus");
+  LabelStatus = Add(new TRotuloStatus(this), "LabelStatus");
   LabelStatus->setFrameShape(QFrame::Panel);
   LabelStatus->setFrameShadow(QFrame::Sunken);
   LabelStatus->setAccessibleName("Estado das leituras");
-  layout->addWidget(LabelStatus);
+  layout->addWidget(new TCaixaStatus(this, LabelStatus));
 
   for (vcl::TFileDialog* dialogo : {&GravarDialog, &SalvarDialog}) {
     dialogo->Filter = "Planilha CSV (*.csv)|*.csv|Qualquer (*.*)|*.*";
@@ -574,7 +598,10 @@ void TFrmLeiturasContinuas::MostraBotoes() {
   MostraArquivo();
 }
 
-void TFrmLeiturasContinuas::Status(const std::string& texto) { LabelStatus->setText(Q(texto)); }
+void TFrmLeiturasContinuas::Status(const std::string& texto) {
+  LabelStatus->setText(Q(texto));
+  LabelStatus->setToolTip(LabelStatus->text());
+}
 
 std::string TFrmLeiturasContinuas::Hora() const {
   // "2024-05-01T14:03:22-03:00" holds the time at 11.

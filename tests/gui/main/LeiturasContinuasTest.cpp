@@ -223,6 +223,31 @@ TEST_F(Leituras, TheStatisticsKeepTheWindowsLayoutAsTheirTextsGrow) {
   EXPECT_LE(tempo->fontMetrics().horizontalAdvance(tempo->text()), tempo->width());
 }
 
+// A status longer than the window, a file's long path, loses its middle
+// instead of widening the window, and shows whole in its tooltip.
+TEST_F(Leituras, AStatusLongerThanTheWindowKeepsItsLayout) {
+  vcl::ScopedScriptedFileDialogs arquivos;
+  const vcl::Millis inicio = clock.Now();
+  janela->PbIniciar->click();
+  Leitura(1000, 500);
+  QApplication::processEvents();
+  const QSize tamanho = janela->size();
+  const QRect lugar = janela->LabelStatus->geometry();
+  const std::string pastaLonga = pasta.Path() + "/" + std::string(120, 'p');
+  std::filesystem::create_directories(pastaLonga + "/" + std::string(120, 'q'));
+  const std::string caminho = pastaLonga + "/" + std::string(120, 'q') + "/leituras.csv";
+  arquivos.Choose(caminho);
+  janela->PbSalvar->click();
+  QApplication::processEvents();
+  ASSERT_EQ(Status(), "1 leitura salva em " + caminho + ".");
+  EXPECT_EQ(janela->size(), tamanho);
+  EXPECT_EQ(janela->LabelStatus->geometry(), lugar);
+  EXPECT_EQ(janela->LabelStatus->toolTip(), janela->LabelStatus->text());
+  clock.Advance(inicio + 2000 - clock.Now());
+  Leitura(1001, 501);
+  EXPECT_EQ(janela->LabelStatus->toolTip(), janela->LabelStatus->text());
+}
+
 // Counts the paint events of the widgets it watches, each on its own.
 class Pinturas : public QObject {
  public:
