@@ -43,6 +43,14 @@ using namespace std::chrono_literals;
 using quorix::kCatalogo;
 using quorix::TLinhaCatalogo;
 
+// A change to a widget's look, and the change back.
+template <typename W>
+struct Mudanca {
+  const char* mudanca;
+  std::function<void(W&)> aplica;
+  std::function<void(W&)> desfaz;
+};
+
 // The window's style draws a group box's frame and title once and then
 // copies the picture; a box whose title, state, size or font changed is
 // drawn anew, never shown with the picture of before, and a box back as it
@@ -54,11 +62,7 @@ TEST_F(Janelas, AGroupBoxShowsWhatItIsNowNotAPictureOfBefore) {
   const QFont normal = caixa.font();
   QFont negrito = normal;
   negrito.setBold(true);
-  const struct {
-    const char* mudanca;
-    std::function<void(QGroupBox&)> aplica;
-    std::function<void(QGroupBox&)> desfaz;
-  } mudancas[] = {
+  const Mudanca<QGroupBox> mudancas[] = {
       {"the title", [](QGroupBox& b) { b.setTitle("Arquivo"); },
        [](QGroupBox& b) { b.setTitle(QString::fromUtf8("Leituras modbus")); }},
       {"disabled", [](QGroupBox& b) { b.setEnabled(false); },
@@ -88,11 +92,7 @@ TEST_F(Janelas, ATextBoxShowsWhatItIsNowNotAPictureOfBefore) {
   paleta.setColor(QPalette::Disabled, QPalette::Base, QColor(200, 200, 200));
   QPalette outra = paleta;
   outra.setColor(QPalette::Base, QColor(255, 255, 200));
-  const struct {
-    const char* mudanca;
-    std::function<void(QLineEdit&)> aplica;
-    std::function<void(QLineEdit&)> desfaz;
-  } mudancas[] = {
+  const Mudanca<QLineEdit> mudancas[] = {
       {"disabled", [](QLineEdit& e) { e.setEnabled(false); },
        [](QLineEdit& e) { e.setEnabled(true); }},
       {"the size", [](QLineEdit& e) { e.resize(140, 30); },
