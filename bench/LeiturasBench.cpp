@@ -3,9 +3,11 @@
 // pseudo-terminal, against a bare Qt program doing the same exchange over
 // the same kind of line with the same 100 ms end of reply, in process CPU
 // time, side by side in one run. Each iteration is one tick: both readings
-// asked and answered. A thread plays the instrument for both.
+// asked and answered. A process of its own plays the instrument for both.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,12 +18,14 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "CnfUnidades.h"
 #include "ConfQuorix.h"
@@ -35,33 +39,62 @@
 
 namespace {
 
-// Answers every 8-byte Modbus read on the line: one register with a flow,
-// two with a total, until stopped.
+// Answers every 8-byte Modbus read on `linha`: one register with a flow,
+// two with a total, until the line closes. The instrument is a device of its
+// own, so it runs in a process of its own: its CPU is no part of either
+// program's figure.
+int RespondeComoInstrumento(int linha) {
+  std::uint32_t total = 1000;
+  std::string recebidos;
+  char bytes[256];
+  for (;;) {
+    const ssize_t lidos = ::read(linha, bytes, sizeof bytes);
+    if (lidos <= 0) return lidos == 0 || errno != EINTR ? 0 : 1;
+    recebidos.append(bytes, static_cast<std::size_t>(lidos));
+    while (recebidos.size() >= 8) {
+      const auto registros = static_cast<unsigned char>(recebidos[5]);
+      recebidos.erase(0, 8);
+      const std::string resposta =
+          registros == 1 ? BuildModbusReadReply(1, 3, {1234})
+                         : BuildModbusReadReply(1, 3, {0, static_cast<std::uint16_t>(++total)});
+      if (::write(linha, resposta.data(), resposta.size()) < 0) return 1;
+    }
+  }
+}
+
+constexpr const char* kOpcaoInstrumento = "--instrumento";
+
+// This program run again with kOpcaoInstrumento as the line's far end, on
+// the line's master, for as long as the object lives.
 class Instrumento {
  public:
-  explicit Instrumento(PtyLine& linha)
-      : linha_(linha), thread_([this] {
-          std::uint32_t total = 1000;
-          while (!parar_) {
-            const std::string pedido = linha_.Read(8, std::chrono::milliseconds(50));
-            if (pedido.size() != 8) continue;
-            const auto registros = static_cast<unsigned char>(pedido[5]);
-            linha_.Write(registros == 1 ? BuildModbusReadReply(1, 3, {1234})
-                                        : BuildModbusReadReply(
-                                              1, 3, {0, static_cast<std::uint16_t>(++total)}));
-          }
-        }) {}
+  explicit Instrumento(PtyLine& linha) {
+    // Made before the fork: between fork and exec a threaded process may
+    // only make system calls.
+    const std::string programa = "/proc/self/exe";
+    const std::string descritor = std::to_string(kDescritor);
+    char* argumentos[] = {const_cast<char*>(programa.c_str()), const_cast<char*>(kOpcaoInstrumento),
+                          const_cast<char*>(descritor.c_str()), nullptr};
+    filho_ = ::fork();
+    if (filho_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::dup2(linha.Master(), kDescritor) < 0) ::_exit(127);
+      ::execv(programa.c_str(), argumentos);
+      ::_exit(127);
+    }
+  }
   ~Instrumento() {
-    parar_ = true;
-    thread_.join();
+    if (filho_ <= 0) return;
+    ::kill(filho_, SIGKILL);
+    ::waitpid(filho_, nullptr, 0);
   }
   Instrumento(const Instrumento&) = delete;
   Instrumento& operator=(const Instrumento&) = delete;
 
  private:
-  PtyLine& linha_;
-  std::atomic<bool> parar_{false};
-  std::thread thread_;
+  // Above whatever the program holds open when it forks.
+  static constexpr int kDescritor = 200;
+  pid_t filho_ = -1;
 };
 
 // Runs the event loop, blocking between events, until `pronto` holds or
@@ -222,6 +255,9 @@ BENCHMARK(BM_LeituraNua)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kOpcaoInstrumento) == 0) {
+    return RespondeComoInstrumento(std::atoi(argv[2]));
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
