@@ -4,6 +4,8 @@
 // the same kind of line with the same 100 ms end of reply, in process CPU
 // time, side by side in one run. Each iteration is one tick: both readings
 // asked and answered. A process of its own plays the instrument for both.
+// The run is measured again with both windows hidden, which parts what the
+// painting costs from what the run itself does.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -135,6 +137,13 @@ void BM_LeituraContinua(benchmark::State& state) {
   janela.TimerTesteMulEscalaTimer();
   Instrumento instrumento(linha);
   TFrmLeiturasContinuas& leituras = TFrmLeiturasContinuas::Abre(janela);
+  // Hidden, the windows still take every reading, every line of the
+  // monitor and every field, but paint nothing: what is left is the run's
+  // own work beside the painting.
+  if (state.range(0) == 0) {
+    leituras.hide();
+    janela.hide();
+  }
   leituras.CbIntervalo->setCurrentIndex(0);  // 1 s
   leituras.PbIniciar->click();
   if (!RodaAte([&] { return leituras.Leituras().size() == 1; })) {
@@ -154,6 +163,9 @@ void BM_LeituraContinua(benchmark::State& state) {
   if (!dialogos.shown().empty()) state.SkipWithError(dialogos.shown()[0].text.c_str());
 }
 BENCHMARK(BM_LeituraContinua)
+    ->ArgName("shown")
+    ->Arg(1)
+    ->Arg(0)
     ->MeasureProcessCPUTime()
     ->Iterations(5)
     ->Repetitions(3)
@@ -264,7 +276,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quorix_bench::TRelatorRazaoCpu reporter(
       "window / bare", {{"continuous run at 1 s (CPU per tick)",
-                         "BM_LeituraContinua/iterations:5/repeats:3/process_time",
+                         "BM_LeituraContinua/shown:1/iterations:5/repeats:3/process_time",
+                         "BM_LeituraNua/iterations:5/repeats:3/process_time"},
+                        {"the same, both windows hidden",
+                         "BM_LeituraContinua/shown:0/iterations:5/repeats:3/process_time",
                          "BM_LeituraNua/iterations:5/repeats:3/process_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
