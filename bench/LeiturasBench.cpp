@@ -51,7 +51,8 @@ int RespondeComoInstrumento(int linha) {
   char bytes[256];
   for (;;) {
     const ssize_t lidos = ::read(linha, bytes, sizeof bytes);
-    if (lidos <= 0) return lidos == 0 || errno != EINTR ? 0 : 1;
+    if (lidos < 0 && errno == EINTR) continue;
+    if (lidos <= 0) return 0;
     recebidos.append(bytes, static_cast<std::size_t>(lidos));
     while (recebidos.size() >= 8) {
       const auto registros = static_cast<unsigned char>(recebidos[5]);
@@ -92,6 +93,8 @@ class Instrumento {
   }
   Instrumento(const Instrumento&) = delete;
   Instrumento& operator=(const Instrumento&) = delete;
+
+  bool Iniciado() const { return filho_ > 0; }
 
  private:
   // Above whatever the program holds open when it forks.
@@ -136,6 +139,10 @@ void BM_LeituraContinua(benchmark::State& state) {
   janela.EdEcoFeFreq->setText("150");
   janela.TimerTesteMulEscalaTimer();
   Instrumento instrumento(linha);
+  if (!instrumento.Iniciado()) {
+    state.SkipWithError("the instrument did not start");
+    return;
+  }
   TFrmLeiturasContinuas& leituras = TFrmLeiturasContinuas::Abre(janela);
   // Hidden, the windows still take every reading, every line of the
   // monitor and every field, but paint nothing: what is left is the run's
@@ -243,6 +250,10 @@ class LeitorNu : public QWidget {
 void BM_LeituraNua(benchmark::State& state) {
   PtyLine linha;
   Instrumento instrumento(linha);
+  if (!instrumento.Iniciado()) {
+    state.SkipWithError("the instrument did not start");
+    return;
+  }
   LeitorNu leitor(linha.SlavePath());
   leitor.show();
   if (!RodaAte([&] { return leitor.leituras == 1; })) {
